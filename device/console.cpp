@@ -1,0 +1,139 @@
+// The console's cell grid and its writing rules. The terminal module mirrors this grid; the
+// keyboard calls hand over to the input decoder.
+#include "device/console.h"
+
+#include "device/console_state.h"
+
+ConsoleState Console = {
+    .Columns = 80,
+    .Rows = 25,
+    .Cells = {},
+    .CursorColumn = 1,
+    .CursorRow = 1,
+    .CursorShown = true,
+    .Ink = StartupInk,
+    .Paper = StartupPaper,
+    .Blink = false,
+    .Changes = 0,
+};
+
+static Cell BlankCell() { return Cell{' ', Console.Ink, Console.Paper, Console.Blink}; }
+
+static bool SameCell(const Cell& a, const Cell& b) {
+  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+}
+
+static void PutCell(int column, int row, const Cell& cell) {
+  Cell& target = Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
+  if (SameCell(target, cell)) return;
+  target = cell;
+  Console.Changes++;
+}
+
+static void FillScreen() {
+  Cell blank = BlankCell();
+  for (int row = 1; row <= ConsoleMaxRows; ++row)
+    for (int column = 1; column <= ConsoleMaxColumns; ++column) PutCell(column, row, blank);
+}
+
+void SetTextMode(uint16_t mode) {
+  int rows = (mode == TextMode80x50) ? 50 : 25;
+  if (rows != Console.Rows) Console.Changes++;
+  Console.Rows = rows;
+  Console.Ink = StartupInk;
+  Console.Paper = StartupPaper;
+  Console.Blink = false;
+  if (!Console.CursorShown) Console.Changes++;
+  Console.CursorShown = true;
+  FillScreen();
+  Console.CursorColumn = 1;
+  Console.CursorRow = 1;
+}
+
+void ClearScreen() {
+  FillScreen();
+  Console.CursorColumn = 1;
+  Console.CursorRow = 1;
+}
+
+void MoveCursor(int column, int row) {
+  column &= 0xFF;
+  row &= 0xFF;
+  if (column < 1 || column > Console.Columns || row < 1 || row > Console.Rows) return;
+  Console.CursorColumn = column;
+  Console.CursorRow = row;
+}
+
+void SetTextColor(int color) {
+  Console.Ink = static_cast<uint8_t>(color & 15);
+  Console.Blink = (color & 0xF0) != 0;
+}
+
+void SetBackground(int color) { Console.Paper = static_cast<uint8_t>(color & 7); }
+
+static void ScrollUp() {
+  for (int row = 1; row < Console.Rows; ++row)
+    for (int column = 1; column <= Console.Columns; ++column)
+      PutCell(column, row, Console.Cells[row * ConsoleMaxColumns + (column - 1)]);
+  Cell blank = BlankCell();
+  for (int column = 1; column <= Console.Columns; ++column) PutCell(column, Console.Rows, blank);
+}
+
+static void NextRow() {
+  if (Console.CursorRow < Console.Rows) {
+    Console.CursorRow++;
+  } else {
+    ScrollUp();
+  }
+}
+
+void WriteChar(uint8_t c) {
+  switch (c) {
+    case 7:
+      return;  // the beep: nothing to draw
+    case 8:
+      if (Console.CursorColumn > 1) Console.CursorColumn--;
+      return;
+    case 10:
+      NextRow();
+      return;
+    case 13:
+      Console.CursorColumn = 1;
+      return;
+    default:
+      break;
+  }
+  PutCell(Console.CursorColumn, Console.CursorRow, Cell{c, Console.Ink, Console.Paper, Console.Blink});
+  if (Console.CursorColumn < Console.Columns) {
+    Console.CursorColumn++;
+  } else {
+    Console.CursorColumn = 1;
+    NextRow();
+  }
+}
+
+void WriteText(const Str& text) {
+  for (int i = 0; i < text.Length; ++i) WriteChar(text.Chars[i]);
+}
+
+void SetCursorShape(uint8_t startLine) {
+  bool shown = (startLine & 0x20) == 0;
+  if (shown != Console.CursorShown) Console.Changes++;
+  Console.CursorShown = shown;
+}
+
+int ScreenColumns() { return Console.Columns; }
+int ScreenRows() { return Console.Rows; }
+
+Cell ScreenCell(int column, int row) {
+  if (column < 1 || column > Console.Columns || row < 1 || row > Console.Rows) return Cell{};
+  return Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
+}
+
+int CursorColumn() { return Console.CursorColumn; }
+int CursorRow() { return Console.CursorRow; }
+bool CursorVisible() { return Console.CursorShown; }
+uint8_t CurrentInk() { return Console.Ink; }
+uint8_t CurrentPaper() { return Console.Paper; }
+bool CurrentBlink() { return Console.Blink; }
+uint32_t ScreenChangeCount() { return Console.Changes; }

@@ -1,0 +1,69 @@
+// Console and keyboard services: the program's screen as a grid of cells (as video memory
+// was), one cursor, one current text colour and background, and a polled keyboard.
+// Everything above device/ draws through these calls; the terminal module mirrors the grid
+// onto the real terminal.
+#pragma once
+
+#include <cstdint>
+
+#include "device/str.h"
+
+// Text modes: 80x25 colour, and 80x50 colour with the 8x8 font.
+constexpr uint16_t TextMode80x25 = 3;
+constexpr uint16_t TextMode80x50 = 0x159;
+
+// The colours found at the cursor when the program starts: light grey on black.
+constexpr uint8_t StartupInk = 7;
+constexpr uint8_t StartupPaper = 0;
+
+// Cursor shapes by start line.
+constexpr uint8_t CursorHiddenLine = 32;
+constexpr uint8_t CursorShownLine = 6;
+
+struct Cell {
+  uint8_t Glyph;  // code page 437
+  uint8_t Ink;    // 0-15
+  uint8_t Paper;  // 0-7
+  bool Blink;
+};
+
+// 0x159 gives 80x50, anything else 80x25; the colours become the start-up colours, the
+// cursor is visible and at column 1, row 1, every cell a blank.
+void SetTextMode(uint16_t mode);
+// Every cell a blank in the current colours; cursor to column 1, row 1.
+void ClearScreen();
+// Low 8 bits of each; a cell off the screen leaves the cursor where it was.
+void MoveCursor(int column, int row);
+// Below 16: that colour, steady. 16 or more: (colour and 15), blinking.
+void SetTextColor(int color);
+// Background := colour and 7; text colour and blinking unchanged.
+void SetBackground(int color);
+// Writes at the cursor in the current colours and moves right, wrapping after column 80 and
+// scrolling past the last row. Codes 7, 8, 10 and 13 act instead of being drawn.
+void WriteChar(uint8_t c);
+void WriteText(const Str& text);
+// Start line 32 hides the cursor, 6 shows it.
+void SetCursorShape(uint8_t startLine);
+
+// Returns after that many milliseconds (the screen is brought up to date first).
+void WaitMs(uint16_t ms);
+// Never waits; true also while an extended key's second code is pending.
+bool KeyWaiting();
+// The next key code, waiting for one if needed. Keys without a character read as 0, and the
+// next call returns the scan code at once.
+uint8_t ReadKeyCode();
+
+// Reading the grid back (the presenter and the tests).
+int ScreenColumns();
+int ScreenRows();
+// column 1..ScreenColumns(), row 1..ScreenRows(); outside gives a zero cell.
+Cell ScreenCell(int column, int row);
+int CursorColumn();
+int CursorRow();
+bool CursorVisible();
+uint8_t CurrentInk();
+uint8_t CurrentPaper();
+bool CurrentBlink();
+// Grows whenever a cell, the mode or the cursor's visibility changes: a draw that writes only
+// what is already there leaves it as it was.
+uint32_t ScreenChangeCount();

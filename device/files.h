@@ -1,0 +1,94 @@
+// File and program services: files of one-byte records over POSIX, buffered so that the
+// program's one-byte reads and writes are not each a system call; attributes and DOS time
+// stamps; the command line; the program's end and the fatal input/output error path.
+//
+// Error codes: 0 success, 2 no such file, 3 path not found, 4 too many open files, 5 access
+// denied, 100 a read found no byte, 101 a write stored no byte, 103 file not open, 150 plus a
+// number for device errors.
+#pragma once
+
+#include <cstdint>
+
+#include "device/str.h"
+
+constexpr int FileBufferSize = 1 << 16;
+
+// Attribute word bits.
+constexpr uint16_t AttrReadOnly = 1;
+constexpr uint16_t AttrHidden = 2;
+constexpr uint16_t AttrSystem = 4;
+constexpr uint16_t AttrVolume = 8;
+constexpr uint16_t AttrDirectory = 16;
+constexpr uint16_t AttrArchive = 32;
+
+// A file variable: the bound path and, while open, the descriptor and its buffer. Globals start
+// zeroed, which is a closed, unbound file.
+struct FileVar {
+  Str Path;
+  bool Open;
+  bool Writing;
+  int Handle;
+  uint32_t Next;    // next buffer index to read or write
+  uint32_t Filled;  // bytes of the buffer that hold read data (0 while writing)
+  uint32_t Room;    // bytes of the buffer that may be written (0 while reading)
+  uint8_t Buffer[FileBufferSize];
+};
+
+struct DateTime {
+  uint16_t Year, Month, Day, Hour, Minute, Second;
+};
+
+// The whole path is kept; the file is left closed.
+void BindFile(FileVar& file, const Str& path);
+// Reporting calls: they return the error code and the caller goes on.
+int OpenRead(FileVar& file);
+int CreateFile(FileVar& file);
+
+// The calls below are fatal: a failure takes the fatal path at once.
+uint8_t ReadByteRefill(FileVar& file);
+void WriteByteFlush(FileVar& file, uint8_t byte);
+bool AtEndOfFileRefill(FileVar& file);
+
+inline uint8_t ReadByte(FileVar& file) {
+  if (file.Next < file.Filled) return file.Buffer[file.Next++];
+  return ReadByteRefill(file);
+}
+inline void WriteByte(FileVar& file, uint8_t byte) {
+  if (file.Next < file.Room) {
+    file.Buffer[file.Next++] = byte;
+    return;
+  }
+  WriteByteFlush(file, byte);
+}
+inline bool AtEndOfFile(FileVar& file) {
+  if (file.Next < file.Filled) return false;
+  return AtEndOfFileRefill(file);
+}
+int64_t FileLength(FileVar& file);
+// Writes out what is buffered and closes; not open: error 103.
+void CloseFile(FileVar& file);
+// The bound, closed file is deleted.
+void EraseFile(FileVar& file);
+
+// Never stop: 0 when the file cannot be examined.
+uint16_t FileAttributes(FileVar& file);
+uint32_t FileStamp(FileVar& file);
+DateTime UnpackStamp(uint32_t stamp);
+// Local time to the packed DOS format, years clamped to 1980..2107.
+uint32_t PackStamp(int year, int month, int day, int hour, int minute, int second);
+
+// Grows each time a file's buffer is filled or written out: a sign that a run is moving.
+uint32_t FileActivityCount();
+
+// The command line, taken once by main().
+void SetParameters(int argc, char** argv);
+int ParameterCount();
+// Word n, 1..ParameterCount(), cut to 255 characters.
+Str ParameterText(int n);
+// Full length of word n in bytes, so that a caller can refuse a word that does not fit.
+int ParameterLength(int n);
+
+// Ends the program: the terminal is handed back and the final screen is printed.
+[[noreturn]] void EndProgram(int exitCode);
+// Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code.
+[[noreturn]] void FatalIoError(int code);

@@ -1,0 +1,40 @@
+#include "device/str.h"
+
+#include <cstring>
+
+Str StrOfBytes(const uint8_t* bytes, int count) {
+  Str text{};
+  if (count < 0) count = 0;
+  if (count > StrCapacity) count = StrCapacity;
+  if (count > 0) std::memcpy(text.Chars, bytes, static_cast<size_t>(count));
+  text.Length = static_cast<uint8_t>(count);
+  return text;
+}
+
+Str StrOf(const char* s) {
+  size_t length = std::strlen(s);
+  int count = length > StrCapacity ? StrCapacity : static_cast<int>(length);
+  return StrOfBytes(reinterpret_cast<const uint8_t*>(s), count);
+}
+
+void AppendChar(Str& text, uint8_t c) {
+  if (text.Length < StrCapacity) text.Chars[text.Length++] = c;
+}
+
+void AppendStr(Str& text, const Str& tail) {
+  for (int i = 0; i < tail.Length; ++i) AppendChar(text, tail.Chars[i]);
+}
+
+void AppendStr(Str& text, const char* tail) {
+  while (*tail != '\0') AppendChar(text, static_cast<uint8_t>(*tail++));
+}
+
+void CutStr(Str& text, int count) {
+  if (count < 0) count = 0;
+  if (count < text.Length) text.Length = static_cast<uint8_t>(count);
+}
+
+bool StrIs(const Str& text, const char* s) {
+  size_t length = std::strlen(s);
+  return length == text.Length && std::memcmp(text.Chars, s, length) == 0;
+}

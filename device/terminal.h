@@ -1,0 +1,23 @@
+// The real terminal behind the console: raw mode, the alternate screen, mouse and focus
+// reports, signals, the presenter that mirrors the cell grid, and the paced look at input.
+// Only device/ uses this header.
+#pragma once
+
+#include <cstdint>
+
+// Takes the terminal when standard input and output are terminals (idempotent). Installs the
+// signal handlers in every case.
+void OpenTerminal();
+// Both standard input and standard output are terminals.
+bool TerminalPresent();
+// The bounded-rate look at the terminal: reads waiting input into the decoder, sends a frame
+// when one is due, and when nothing moved since the previous look may block briefly in poll().
+// Every console, keyboard and mouse query calls it; it is cheap when no look is due.
+void PollDevice();
+// Sends every changed cell now (before waits and at the end).
+void PresentNow();
+// Blocks until input arrives or timeoutMs passes (for ReadKeyCode and WaitMs).
+void WaitForInput(int timeoutMs);
+// Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
+// prints the final screen on the normal screen (plain text lines when output is no terminal).
+void CloseTerminal();

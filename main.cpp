@@ -1,0 +1,8 @@
+// Velmo: codes and decodes one file with a password, on a full-screen text display.
+#include "device/files.h"
+#include "shell/start.h"
+
+int main(int argc, char** argv) {
+  SetParameters(argc, argv);
+  StartProgram();
+}
