@@ -1,8 +1,8 @@
 // Velmo: codes and decodes one file with a password, on a full-screen text display.
-#include "device/files.h"
+#include "device/device.h"
 #include "shell/start.h"
 
 int main(int argc, char** argv) {
-  SetParameters(argc, argv);
+  StartDevices(argc, argv);
   StartProgram();
 }

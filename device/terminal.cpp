@@ -7,3 +7,11 @@ void PollDevice() {}
 void PresentNow() {}
 void WaitForInput(int) {}
 void CloseTerminal() {}
+
+#include "device/device.h"
+#include "device/files.h"
+
+void StartDevices(int argc, char** argv) {
+  SetParameters(argc, argv);
+  OpenTerminal();
+}

@@ -1,0 +1,6 @@
+// Placeholder until the coding run lands.
+#include "coding/coding_run.h"
+
+uint8_t RunKey = 0;
+
+void RunCoding() {}

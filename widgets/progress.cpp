@@ -1,0 +1,4 @@
+// Placeholder until the progress bar lands.
+#include "widgets/progress.h"
+
+void DrawProgressBar(ProgressBar&) {}
