@@ -1,10 +1,584 @@
-// Placeholder until the input decoder lands: no keys, no pointer.
+// Terminal input decoder: bytes from the terminal become the DOS key codes the program reads
+// and the pointer state the mouse driver reports.
+//
+// Sections: key queue; key tables; pointer; sequence dispatch; byte states; public calls.
+//
+// The decoder is a small state machine over single bytes, so a sequence cut across reads
+// decodes as if it had come whole. It keeps no buffer of the sequence itself, only the few
+// numbers it needs, so no input can make it grow.
 #include "device/input.h"
 
-void FeedInput(const uint8_t*, int, int64_t) {}
-void SettleInput(int64_t) {}
-bool InputAwaitingEscape() { return false; }
-bool KeyQueued() { return false; }
-uint8_t TakeKey() { return 0; }
-void DiscardKeys() {}
-PointerReport LatestPointer() { return PointerReport{0, 0, 0}; }
+// ---- Key queue ----------------------------------------------------------------------------
+
+constexpr int KeyRingSize = 256;
+
+struct KeyRing {
+  uint8_t Codes[KeyRingSize];
+  int Head;
+  int Count;
+};
+
+static KeyRing Keys;
+
+static bool KeyRoom(int count) {
+  return Keys.Count + count <= KeyRingSize;
+}
+
+static void PushCode(uint8_t code) {
+  Keys.Codes[(Keys.Head + Keys.Count) % KeyRingSize] = code;
+  Keys.Count++;
+}
+
+// A full queue drops the new key whole: an extended key never loses its second code.
+static void PushChar(uint8_t code) {
+  if (KeyRoom(1)) PushCode(code);
+}
+
+static void PushScan(uint8_t scan) {
+  if (!KeyRoom(2)) return;
+  PushCode(0);
+  PushCode(scan);
+}
+
+// ---- Key tables ---------------------------------------------------------------------------
+
+enum NamedKey : uint8_t {
+  KeyUp,
+  KeyDown,
+  KeyLeft,
+  KeyRight,
+  KeyHome,
+  KeyEnd,
+  KeyPageUp,
+  KeyPageDown,
+  KeyInsert,
+  KeyDelete,
+  KeyF1,
+  KeyF2,
+  KeyF3,
+  KeyF4,
+  KeyF5,
+  KeyF6,
+  KeyF7,
+  KeyF8,
+  KeyF9,
+  KeyF10,
+  KeyF11,
+  KeyF12,
+  KeyNone,
+};
+
+// Scan codes as the BIOS gives them: plain (shifted cursor keys read as plain), Shift, Ctrl,
+// Alt.
+struct ScanRow {
+  uint8_t Plain, Shift, Ctrl, Alt;
+};
+
+static const ScanRow ScanCodes[KeyNone] = {
+    {72, 72, 141, 152},   {80, 80, 145, 160},   {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},   {59, 84, 94, 104},  {60, 85, 95, 105},
+    {61, 86, 96, 106},    {62, 87, 97, 107},    {63, 88, 98, 108},  {64, 89, 99, 109},
+    {65, 90, 100, 110},   {66, 91, 101, 111},   {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140},
+};
+
+// Final bytes of ESC [ ... and ESC O ... that name a key.
+struct FinalKey {
+  uint8_t Final;
+  NamedKey Key;
+};
+
+static const FinalKey FinalKeys[] = {
+    {'A', KeyUp},  {'B', KeyDown}, {'C', KeyRight}, {'D', KeyLeft}, {'H', KeyHome},
+    {'F', KeyEnd}, {'P', KeyF1},   {'Q', KeyF2},    {'R', KeyF3},   {'S', KeyF4},
+};
+
+// ESC [ n ~ : n to key.
+static const NamedKey TildeKeys[] = {
+    KeyNone, KeyHome, KeyInsert, KeyDelete, KeyEnd, KeyPageUp, KeyPageDown,  // 0-6
+    KeyHome, KeyEnd,  KeyNone,   KeyNone,   KeyF1,  KeyF2,     KeyF3,        // 7-13
+    KeyF4,   KeyF5,   KeyNone,   KeyF6,     KeyF7,  KeyF8,     KeyF9,        // 14-20
+    KeyF10,  KeyNone, KeyF11,    KeyF12,                                     // 21-24
+};
+
+// Alt with a letter: the scan code of the letter's key, a to z.
+static const uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The terminal's modifier parameter is 1 + (shift 1, alt 2, ctrl 4, meta 8).
+static void PushNamedKey(NamedKey key, int modifier) {
+  if (key == KeyNone) return;
+  const ScanRow& row = ScanCodes[key];
+  int bits = modifier > 1 ? modifier - 1 : 0;
+  if (bits & (2 | 8)) {
+    PushScan(row.Alt);
+  } else if (bits & 4) {
+    PushScan(row.Ctrl);
+  } else if (bits & 1) {
+    PushScan(row.Shift);
+  } else {
+    PushScan(row.Plain);
+  }
+}
+
+static NamedKey KeyOfFinal(uint8_t final) {
+  for (const FinalKey& entry : FinalKeys)
+    if (entry.Final == final) return entry.Key;
+  return KeyNone;
+}
+
+// Code page 437's upper half as Unicode, for typed characters outside ASCII.
+static const uint16_t UpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+static void PushCodePoint(uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    PushChar(static_cast<uint8_t>(codePoint));
+    return;
+  }
+  if (codePoint == 0x03B2) codePoint = 0x00DF;  // beta, which the code page shares with sharp s
+  for (int i = 0; i < 128; ++i) {
+    if (UpperHalf[i] == codePoint) {
+      PushChar(static_cast<uint8_t>(0x80 + i));
+      return;
+    }
+  }
+}
+
+// ---- Pointer ------------------------------------------------------------------------------
+
+static PointerReport Pointer = {1, 1, 0};
+
+constexpr int PointerLimit = 9999;
+
+// Terminal button numbers (left, middle, right) as the driver's bits (left 1, right 2,
+// middle 4).
+static const uint16_t ButtonBits[4] = {1, 4, 2, 0};
+
+static void MovePointer(int column, int row) {
+  if (column < 1 || row < 1) return;
+  Pointer.Column = column > PointerLimit ? PointerLimit : column;
+  Pointer.Row = row > PointerLimit ? PointerLimit : row;
+}
+
+// code: the terminal's button code; released: an SGR release, or X10's button 3.
+static void ReportPointer(int code, int column, int row, bool released) {
+  MovePointer(column, row);
+  if (code & (64 | 128)) return;  // wheel and extra buttons hold nothing
+  int button = code & 3;
+  uint16_t bit = ButtonBits[button];
+  if (code & 32) {
+    // Motion tells which button is held: none means every button is up by now.
+    if (button == 3) {
+      Pointer.Buttons = 0;
+    } else {
+      Pointer.Buttons |= bit;
+    }
+    return;
+  }
+  if (button == 3) {
+    Pointer.Buttons = 0;
+  } else if (released) {
+    Pointer.Buttons &= static_cast<uint16_t>(~bit);
+  } else {
+    Pointer.Buttons |= bit;
+  }
+}
+
+// ---- Sequence dispatch --------------------------------------------------------------------
+
+enum class Phase : uint8_t {
+  Ground,
+  Escape,        // ESC seen
+  Csi,           // ESC [
+  Ss3,           // ESC O
+  DcsOrAlt,      // ESC P: a device string, or Alt+P when nothing follows
+  String,        // OSC, DCS, PM, APC: swallowed up to BEL or ESC backslash
+  StringEscape,  // ESC inside a string
+  LegacyMouse,   // ESC [ M and three raw bytes
+  ConsoleFKey,   // ESC [ [ (the Linux console's F1 to F5)
+  Utf8,          // inside a multi-byte character
+};
+
+constexpr int MaxParams = 4;
+constexpr uint32_t ParamLimit = 65535;
+
+// Only a lone ESC, ESC O or ESC P is decided by time; other pieces are given up after a
+// longer pause so that a cut-off sequence cannot swallow the keys that follow.
+constexpr int64_t EscapeWaitMs = 35;
+constexpr int64_t AbandonWaitMs = 500;
+
+struct Decoder {
+  Phase State;
+  int64_t LastByteMs;
+  uint8_t Private;    // '<', '=', '>' or '?' at the head of a CSI
+  bool Intermediate;  // a CSI with bytes 0x20-0x2F names nothing we know
+  bool Malformed;     // too many parameters or sub-parameters
+  bool AnyParam;
+  int ParamIndex;
+  uint32_t Params[MaxParams];
+  int MouseBytes;
+  uint8_t Mouse[3];
+  uint32_t CodePoint;
+  uint32_t MinCodePoint;  // below it the character was encoded too long
+  int Continuations;      // bytes still to come
+  bool DropChar;          // Alt with a non-ASCII character: nothing to type
+};
+
+static Decoder Input;
+
+static void StartSequence(Phase phase) {
+  Input.State = phase;
+  Input.Private = 0;
+  Input.Intermediate = false;
+  Input.Malformed = false;
+  Input.AnyParam = false;
+  Input.ParamIndex = 0;
+  for (uint32_t& param : Input.Params)
+    param = 0;
+  Input.MouseBytes = 0;
+}
+
+static uint32_t Param(int index) {
+  return index <= Input.ParamIndex ? Input.Params[index] : 0;
+}
+
+static int ParamCount() {
+  return Input.AnyParam ? Input.ParamIndex + 1 : 0;
+}
+
+static void DispatchCsi(uint8_t final) {
+  if (Input.Malformed || Input.Intermediate) return;
+  if (Input.Private == '<') {
+    if ((final == 'M' || final == 'm') && ParamCount() == 3)
+      ReportPointer(static_cast<int>(Param(0)), static_cast<int>(Param(1)),
+                    static_cast<int>(Param(2)), final == 'm');
+    return;
+  }
+  if (Input.Private != 0) return;
+  int modifier = static_cast<int>(Param(1));
+  switch (final) {
+    case '~': {
+      uint32_t n = Param(0);
+      if (n < sizeof TildeKeys / sizeof TildeKeys[0]) PushNamedKey(TildeKeys[n], modifier);
+      return;
+    }
+    case 'Z':
+      PushScan(15);
+      return;
+    case 'O':
+      Pointer.Buttons = 0;  // focus lost: a release may never arrive
+      return;
+    default:
+      PushNamedKey(KeyOfFinal(final), modifier);
+      return;
+  }
+}
+
+static void DispatchSs3(uint8_t final) {
+  int modifier = static_cast<int>(Param(0));
+  switch (final) {
+    case 'M':
+      PushChar(13);  // keypad Enter
+      return;
+    case 'a':  // rxvt's Ctrl with the cursor keys
+      PushNamedKey(KeyUp, 5);
+      return;
+    case 'b':
+      PushNamedKey(KeyDown, 5);
+      return;
+    case 'c':
+      PushNamedKey(KeyRight, 5);
+      return;
+    case 'd':
+      PushNamedKey(KeyLeft, 5);
+      return;
+    default:
+      PushNamedKey(KeyOfFinal(final), modifier);
+      return;
+  }
+}
+
+static void DispatchLegacyMouse() {
+  int code = Input.Mouse[0] - 32;
+  ReportPointer(code < 0 ? 3 : code, Input.Mouse[1] - 32, Input.Mouse[2] - 32, false);
+}
+
+// ---- Byte states --------------------------------------------------------------------------
+
+static void TakeByte(uint8_t b);
+
+static bool StartUtf8(uint8_t lead, bool drop) {
+  int continuations = 0;
+  uint32_t bits = 0;
+  uint32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+    bits = lead & 0x1Fu;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    bits = lead & 0x0Fu;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    bits = lead & 0x07u;
+    minimum = 0x10000;
+  } else {
+    return false;
+  }
+  Input.State = Phase::Utf8;
+  Input.CodePoint = bits;
+  Input.MinCodePoint = minimum;
+  Input.Continuations = continuations;
+  Input.DropChar = drop;
+  return true;
+}
+
+static void GroundByte(uint8_t b) {
+  if (b == 0x1B) {
+    Input.State = Phase::Escape;
+  } else if (b == 0x7F) {
+    PushChar(8);
+  } else if (b == 0) {
+    PushScan(3);  // Ctrl+@
+  } else if (b < 0x80) {
+    PushChar(b);
+  } else {
+    StartUtf8(b, false);
+  }
+}
+
+static void EscapeByte(uint8_t b) {
+  if (b == 0x1B) {
+    PushChar(27);  // the first of two is a lone Esc; the second waits its turn
+    return;
+  }
+  Input.State = Phase::Ground;
+  if (b >= 'a' && b <= 'z') {
+    PushScan(AltLetterScan[b - 'a']);
+  } else if (b >= '1' && b <= '9') {
+    PushScan(static_cast<uint8_t>(120 + (b - '1')));
+  } else if (b == '0') {
+    PushScan(129);
+  } else if (b == '[') {
+    StartSequence(Phase::Csi);
+  } else if (b == 'O') {
+    StartSequence(Phase::Ss3);
+  } else if (b == 'P') {
+    Input.State = Phase::DcsOrAlt;
+  } else if (b == ']' || b == '^' || b == '_') {
+    Input.State = Phase::String;
+  } else if (b >= 'A' && b <= 'Z') {
+    PushScan(AltLetterScan[b - 'A']);
+  } else if (b >= 0x80) {
+    StartUtf8(b, true);
+  }
+  // Anything else after ESC (punctuation, controls) names no key: both bytes go.
+}
+
+static void CsiByte(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    uint32_t& param = Input.Params[Input.ParamIndex];
+    param = param * 10 + (b - '0');
+    if (param > ParamLimit) param = ParamLimit;
+    Input.AnyParam = true;
+  } else if (b == ';') {
+    Input.AnyParam = true;
+    if (Input.ParamIndex + 1 < MaxParams) {
+      Input.ParamIndex++;
+    } else {
+      Input.Malformed = true;
+    }
+  } else if (b >= 0x3C && b <= 0x3F) {
+    if (Input.AnyParam || Input.Private != 0) Input.Malformed = true;
+    Input.Private = b;
+  } else if (b == ':') {
+    Input.Malformed = true;
+  } else if (b >= 0x20 && b <= 0x2F) {
+    Input.Intermediate = true;
+  } else if (b >= 0x40 && b <= 0x7E) {
+    bool bare = !Input.AnyParam && Input.Private == 0 && !Input.Intermediate;
+    Input.State = Phase::Ground;
+    if (bare && b == 'M') {
+      Input.State = Phase::LegacyMouse;
+    } else if (bare && b == '[') {
+      Input.State = Phase::ConsoleFKey;
+    } else {
+      DispatchCsi(b);
+    }
+  } else {
+    // A control or non-ASCII byte cannot be part of the sequence: drop what came so far and
+    // take the byte afresh.
+    Input.State = Phase::Ground;
+    TakeByte(b);
+  }
+}
+
+static void Ss3Byte(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    uint32_t& param = Input.Params[0];
+    param = param * 10 + (b - '0');
+    if (param > ParamLimit) param = ParamLimit;
+    Input.AnyParam = true;
+  } else if (b >= 0x40 && b <= 0x7E) {
+    Input.State = Phase::Ground;
+    DispatchSs3(b);
+  } else {
+    Input.State = Phase::Ground;
+    TakeByte(b);
+  }
+}
+
+static void StringByte(uint8_t b) {
+  if (b == 0x07) {
+    Input.State = Phase::Ground;
+  } else if (b == 0x1B) {
+    Input.State = Phase::StringEscape;
+  }
+}
+
+static void StringEscapeByte(uint8_t b) {
+  if (b == '\\') {
+    Input.State = Phase::Ground;
+    return;
+  }
+  // An ESC that is no terminator ends the string and begins a new sequence.
+  Input.State = Phase::Escape;
+  TakeByte(b);
+}
+
+static void LegacyMouseByte(uint8_t b) {
+  Input.Mouse[Input.MouseBytes++] = b;
+  if (Input.MouseBytes < 3) return;
+  Input.State = Phase::Ground;
+  DispatchLegacyMouse();
+}
+
+static void ConsoleFKeyByte(uint8_t b) {
+  Input.State = Phase::Ground;
+  if (b >= 'A' && b <= 'E') PushNamedKey(static_cast<NamedKey>(KeyF1 + (b - 'A')), 1);
+}
+
+static void Utf8Byte(uint8_t b) {
+  if ((b & 0xC0) != 0x80) {
+    Input.State = Phase::Ground;  // a cut-off character types nothing
+    TakeByte(b);
+    return;
+  }
+  Input.CodePoint = (Input.CodePoint << 6) | (b & 0x3Fu);
+  if (--Input.Continuations > 0) return;
+  Input.State = Phase::Ground;
+  bool valid = Input.CodePoint >= Input.MinCodePoint && Input.CodePoint <= 0x10FFFF &&
+               (Input.CodePoint < 0xD800 || Input.CodePoint > 0xDFFF);
+  if (valid && !Input.DropChar) PushCodePoint(Input.CodePoint);
+}
+
+static void TakeByte(uint8_t b) {
+  switch (Input.State) {
+    case Phase::Ground:
+      GroundByte(b);
+      return;
+    case Phase::Escape:
+      EscapeByte(b);
+      return;
+    case Phase::Csi:
+      CsiByte(b);
+      return;
+    case Phase::Ss3:
+      Ss3Byte(b);
+      return;
+    case Phase::DcsOrAlt:
+      Input.State = Phase::String;
+      StringByte(b);
+      return;
+    case Phase::String:
+      StringByte(b);
+      return;
+    case Phase::StringEscape:
+      StringEscapeByte(b);
+      return;
+    case Phase::LegacyMouse:
+      LegacyMouseByte(b);
+      return;
+    case Phase::ConsoleFKey:
+      ConsoleFKeyByte(b);
+      return;
+    case Phase::Utf8:
+      Utf8Byte(b);
+      return;
+  }
+}
+
+// ---- Public calls -------------------------------------------------------------------------
+
+void SettleInput(int64_t nowMs) {
+  if (Input.State == Phase::Ground) return;
+  int64_t quiet = nowMs - Input.LastByteMs;
+  if (Input.State == Phase::Escape) {
+    if (quiet >= EscapeWaitMs) {
+      Input.State = Phase::Ground;
+      PushChar(27);
+    }
+    return;
+  }
+  if (Input.State == Phase::Ss3 && !Input.AnyParam) {
+    if (quiet >= EscapeWaitMs) {
+      Input.State = Phase::Ground;
+      PushScan(24);  // Alt+O
+    }
+    return;
+  }
+  if (Input.State == Phase::DcsOrAlt) {
+    if (quiet >= EscapeWaitMs) {
+      Input.State = Phase::Ground;
+      PushScan(25);  // Alt+P
+    }
+    return;
+  }
+  if (quiet >= AbandonWaitMs) Input.State = Phase::Ground;
+}
+
+void FeedInput(const uint8_t* bytes, int count, int64_t nowMs) {
+  SettleInput(nowMs);
+  for (int i = 0; i < count; ++i)
+    TakeByte(bytes[i]);
+  if (count > 0) Input.LastByteMs = nowMs;
+}
+
+bool InputAwaitingEscape() {
+  return Input.State != Phase::Ground;
+}
+
+bool KeyQueued() {
+  return Keys.Count > 0;
+}
+
+uint8_t TakeKey() {
+  if (Keys.Count == 0) return 0;
+  uint8_t code = Keys.Codes[Keys.Head];
+  Keys.Head = (Keys.Head + 1) % KeyRingSize;
+  Keys.Count--;
+  return code;
+}
+
+void DiscardKeys() {
+  Keys.Head = 0;
+  Keys.Count = 0;
+}
+
+PointerReport LatestPointer() {
+  return Pointer;
+}

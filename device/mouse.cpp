@@ -1,15 +1,134 @@
-// Placeholder mouse driver: absent.
+// Mouse driver interface over the terminal's pointer reports. The terminal reports whole
+// cells; the driver's units are 8 per cell, so a cell's report reads as its top-left unit.
+// The terminal draws its own pointer, so showing and hiding only keep the driver's count.
 #include "device/mouse.h"
 
-bool MouseReset() { return false; }
-void MouseShow() {}
-void MouseHide() {}
-uint16_t MouseButtons() { return 0; }
-uint16_t MouseX() { return 0; }
-uint16_t MouseY() { return 0; }
-uint16_t MouseColumn() { return 0; }
-uint16_t MouseRow() { return 0; }
-void SetMouseRange(uint16_t, uint16_t, uint16_t, uint16_t) {}
-void SetMouseWindow(uint16_t, uint16_t, uint16_t, uint16_t) {}
-bool MouseOver(uint16_t, uint16_t, uint16_t, uint16_t) { return false; }
-bool MouseClicked(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) { return false; }
+#include "device/input.h"
+#include "device/simulate.h"
+#include "device/terminal.h"
+
+constexpr uint16_t UnitsPerCell = 8;
+
+// The range after a reset covers the whole 80x50 screen.
+constexpr uint16_t DefaultMaxX = 80 * UnitsPerCell - 1;
+constexpr uint16_t DefaultMaxY = 50 * UnitsPerCell - 1;
+
+struct MouseDriver {
+  bool Present;
+  int HideCount;  // the pointer shows while it is 0
+  uint16_t MinX, MaxX, MinY, MaxY;
+};
+
+static MouseDriver Driver;
+
+static uint16_t Clamp(int value, uint16_t low, uint16_t high) {
+  if (value < low) return low;
+  if (value > high) return high;
+  return static_cast<uint16_t>(value);
+}
+
+static int UnitsOfCell(int cell) {
+  return (cell - 1) * UnitsPerCell;
+}
+
+// The pointer in driver units, clamped to the range, after a fresh look at the terminal.
+static void DriverPosition(uint16_t& x, uint16_t& y) {
+  PollDevice();
+  uint16_t simulatedX = 0;
+  uint16_t simulatedY = 0;
+  int rawX = 0;
+  int rawY = 0;
+  if (SimulatedDriverPosition(simulatedX, simulatedY)) {
+    rawX = simulatedX;
+    rawY = simulatedY;
+  } else {
+    PointerReport pointer = LatestPointer();
+    rawX = UnitsOfCell(pointer.Column);
+    rawY = UnitsOfCell(pointer.Row);
+  }
+  x = Clamp(rawX, Driver.MinX, Driver.MaxX);
+  y = Clamp(rawY, Driver.MinY, Driver.MaxY);
+}
+
+bool MouseReset() {
+  Driver = MouseDriver{};
+  Driver.Present = TerminalPresent() || MouseDriverSimulated();
+  Driver.HideCount = 1;
+  Driver.MaxX = DefaultMaxX;
+  Driver.MaxY = DefaultMaxY;
+  ForgetSimulatedPosition();
+  return Driver.Present;
+}
+
+void MouseShow() {
+  if (Driver.Present && Driver.HideCount > 0) Driver.HideCount--;
+}
+
+void MouseHide() {
+  if (Driver.Present) Driver.HideCount++;
+}
+
+uint16_t MouseButtons() {
+  if (!Driver.Present) return 0;
+  PollDevice();
+  return LatestPointer().Buttons;
+}
+
+uint16_t MouseX() {
+  if (!Driver.Present) return 0;
+  uint16_t x = 0;
+  uint16_t y = 0;
+  DriverPosition(x, y);
+  return static_cast<uint16_t>(x >> 1);
+}
+
+uint16_t MouseY() {
+  if (!Driver.Present) return 0;
+  uint16_t x = 0;
+  uint16_t y = 0;
+  DriverPosition(x, y);
+  return y;
+}
+
+uint16_t MouseColumn() {
+  if (!Driver.Present) return 0;
+  return static_cast<uint16_t>((MouseX() >> 2) + 1);
+}
+
+uint16_t MouseRow() {
+  if (!Driver.Present) return 0;
+  return static_cast<uint16_t>((MouseY() >> 3) + 1);
+}
+
+// As the driver does, a minimum above the maximum is taken the other way round.
+static void SetAxis(uint16_t first, uint16_t second, uint16_t& low, uint16_t& high) {
+  low = first < second ? first : second;
+  high = first < second ? second : first;
+}
+
+void SetMouseRange(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+  if (!Driver.Present) return;
+  SetAxis(static_cast<uint16_t>(2 * x1), static_cast<uint16_t>(2 * x2), Driver.MinX, Driver.MaxX);
+  SetAxis(y1, y2, Driver.MinY, Driver.MaxY);
+}
+
+void SetMouseWindow(uint16_t column1, uint16_t row1, uint16_t column2, uint16_t row2) {
+  SetMouseRange(static_cast<uint16_t>(4 * column1), static_cast<uint16_t>(8 * row1),
+                static_cast<uint16_t>(4 * column2), static_cast<uint16_t>(8 * row2));
+}
+
+bool MouseOver(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+  if (!Driver.Present) return false;
+  uint16_t column = MouseColumn();
+  uint16_t row = MouseRow();
+  if (column < x1) return false;
+  if (column > x2) return false;
+  if (row < y1) return false;
+  if (row > y2) return false;
+  return true;
+}
+
+bool MouseClicked(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t buttons) {
+  if (MouseButtons() != buttons) return false;
+  return MouseOver(x1, y1, x2, y2);
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "device/input.h"
+
+namespace {
+
+constexpr int64_t Later = 1000;  // past any wait the decoder might be in
+
+std::vector<int> Drain() {
+  std::vector<int> codes;
+  while (KeyQueued())
+    codes.push_back(TakeKey());
+  return codes;
+}
+
+void Feed(const std::string& bytes, int64_t nowMs) {
+  FeedInput(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), nowMs);
+}
+
+// Feeds the bytes at t = 0 and lets every wait pass.
+std::vector<int> Decode(const std::string& bytes) {
+  Feed(bytes, 0);
+  SettleInput(Later);
+  return Drain();
+}
+
+struct KeyCase {
+  const char* Bytes;
+  std::vector<int> Codes;
+};
+
+const KeyCase KeyCases[] = {
+    {"a", {'a'}},
+    {"Z~ ", {'Z', '~', ' '}},
+    {"\r", {13}},
+    {"\t", {9}},
+    {"\x7f", {8}},
+    {"\x08", {8}},
+    {"\x01\x03\x1a", {1, 3, 26}},
+    {"\033[Z", {0, 15}},
+    {"\033q\033w\033e\033r\033t\033y\033u\033i\033o\033p",
+     {0, 16, 0, 17, 0, 18, 0, 19, 0, 20, 0, 21, 0, 22, 0, 23, 0, 24, 0, 25}},
+    {"\033a\033s\033d\033f\033g\033h\033j\033k\033l",
+     {0, 30, 0, 31, 0, 32, 0, 33, 0, 34, 0, 35, 0, 36, 0, 37, 0, 38}},
+    {"\033z\033x\033c\033v\033b\033n\033m", {0, 44, 0, 45, 0, 46, 0, 47, 0, 48, 0, 49, 0, 50}},
+    {"\033Q\033M\033X", {0, 16, 0, 50, 0, 45}},
+    {"\0331\0335\0339\0330", {0, 120, 0, 124, 0, 128, 0, 129}},
+    {"\033OP\033OQ\033OR\033OS", {0, 59, 0, 60, 0, 61, 0, 62}},
+    {"\033[11~\033[12~\033[13~\033[14~\033[15~", {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+    {"\033[17~\033[18~\033[19~\033[20~\033[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+    {"\033[23~\033[24~", {0, 133, 0, 134}},
+    {"\033[[A\033[[E", {0, 59, 0, 63}},
+    {"\033[A\033[B\033[D\033[C", {0, 72, 0, 80, 0, 75, 0, 77}},
+    {"\033OA\033OB\033OD\033OC", {0, 72, 0, 80, 0, 75, 0, 77}},
+    {"\033[H\033[F\033OH\033OF", {0, 71, 0, 79, 0, 71, 0, 79}},
+    {"\033[1~\033[4~\033[7~\033[8~", {0, 71, 0, 79, 0, 71, 0, 79}},
+    {"\033[5~\033[6~\033[2~\033[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
+    {"\033[1;5D\033[1;5C\033Od\033Oc\033O5D", {0, 115, 0, 116, 0, 115, 0, 116, 0, 115}},
+    {"\033[1;2A\033[3;5~\033[1;3P\033[15;2~", {0, 72, 0, 147, 0, 104, 0, 88}},
+    // Unknown sequences vanish whole, and what follows them still decodes.
+    {"\033[?1;2c\033[>0;276;0cx", {'x'}},
+    {"\033[38:2:1m\033[1;2;3;4;5;6Hy", {'y'}},
+    {"\033]11;rgb:0000/0000/0000\x07z", {'z'}},
+    {"\033]11;rgb:0000/0000/0000\033\\z", {'z'}},
+    {"\033P1$r0m\033\\q", {'q'}},
+    {"\033_Gi=1;OK\033\\w", {'w'}},
+    {"\033Ox\033[99~\033[200~k\033[201~", {'k'}},
+    {"\033,\033\r", {}},
+    // Code page 437 where it has the character, else nothing.
+    {"\xc3\xa9\xc3\x87\xe2\x96\x91\xc2\xa0\xcf\x80", {0x82, 0x80, 0xB0, 0xFF, 0xE3}},
+    {"\xe2\x82\xac\xf0\x9f\x98\x80\xc3", {}},
+    {"\xc3x\xe2\x96y", {'x', 'y'}},
+    {"\xc0\x81\xe0\x80\xa9\xed\xa0\x80!", {'!'}},
+    {"\033\xc3\xa9"
+     "a",
+     {'a'}},
+};
+
+TEST(Input, DecodesEachSequenceToItsKeyCodes) {
+  for (const KeyCase& c : KeyCases) {
+    EXPECT_EQ(Decode(c.Bytes), c.Codes)
+        << "bytes: " << testing::PrintToString(std::string(c.Bytes));
+    EXPECT_FALSE(InputAwaitingEscape());
+  }
+}
+
+TEST(Input, SplitReadsDecodeAsWhole) {
+  for (const KeyCase& c : KeyCases) {
+    std::string bytes = c.Bytes;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      Feed(bytes.substr(0, cut), 0);
+      Feed(bytes.substr(cut), 10);
+      SettleInput(Later);
+      EXPECT_EQ(Drain(), c.Codes) << testing::PrintToString(bytes) << " cut at " << cut;
+    }
+  }
+}
+
+TEST(Input, LoneEscIsDecidedAfterItsWait) {
+  Feed("\033", 100);
+  EXPECT_TRUE(InputAwaitingEscape());
+  SettleInput(120);
+  EXPECT_FALSE(KeyQueued());
+  SettleInput(140);
+  EXPECT_EQ(Drain(), std::vector<int>{27});
+  EXPECT_FALSE(InputAwaitingEscape());
+
+  // An Esc followed a while later by a letter is Esc then the letter, not Alt.
+  Feed("\033", 200);
+  Feed("a", 260);
+  EXPECT_EQ(Drain(), (std::vector<int>{27, 'a'}));
+
+  // Two at once: the first is a lone Esc at once, the second after its wait.
+  Feed("\033\033", 300);
+  EXPECT_EQ(Drain(), std::vector<int>{27});
+  SettleInput(340);
+  EXPECT_EQ(Drain(), std::vector<int>{27});
+
+  // Alt+O and Alt+P look like the start of longer sequences until the wait says otherwise.
+  Feed("\033O", 400);
+  Feed("\033P", 440);
+  SettleInput(480);
+  EXPECT_EQ(Drain(), (std::vector<int>{0, 24, 0, 25}));
+}
+
+TEST(Input, SgrMouseReportsSetPositionAndButtons) {
+  Decode("\033[<35;12;7M");
+  PointerReport p = LatestPointer();
+  EXPECT_EQ(p.Column, 12);
+  EXPECT_EQ(p.Row, 7);
+  EXPECT_EQ(p.Buttons, 0);
+
+  struct Step {
+    const char* Bytes;
+    uint16_t Buttons;
+  };
+  const Step steps[] = {
+      {"\033[<0;12;7M", 1},   // left down
+      {"\033[<2;12;7M", 3},   // right down too
+      {"\033[<64;12;7M", 3},  // wheel: no change
+      {"\033[<0;12;7m", 2},   // left up
+      {"\033[<1;12;7M", 6},   // middle down
+      {"\033[<2;12;7m", 4},   // right up
+      {"\033[<1;12;7m", 0},   // middle up
+      {"\033[<32;13;8M", 1},  // drag with left held
+      {"\033[<35;14;9M", 0},  // motion with nothing held
+  };
+  for (const Step& s : steps) {
+    Decode(s.Bytes);
+    EXPECT_EQ(LatestPointer().Buttons, s.Buttons) << testing::PrintToString(std::string(s.Bytes));
+  }
+  EXPECT_EQ(LatestPointer().Column, 14);
+  EXPECT_EQ(LatestPointer().Row, 9);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST(Input, LegacyMouseReportsAndFocus) {
+  Decode("\033[M !!");  // left down at 1,1
+  EXPECT_EQ(LatestPointer().Buttons, 1);
+  EXPECT_EQ(LatestPointer().Column, 1);
+  Decode("\033[M@*+");  // drag to 10,11
+  EXPECT_EQ(LatestPointer().Column, 10);
+  EXPECT_EQ(LatestPointer().Row, 11);
+  Decode("\033[M#*+");  // release
+  EXPECT_EQ(LatestPointer().Buttons, 0);
+
+  Decode("\033[<0;5;5M\033[<2;5;5M\033[I");
+  EXPECT_EQ(LatestPointer().Buttons, 3);
+  Decode("\033[O");
+  EXPECT_EQ(LatestPointer().Buttons, 0);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
+  std::vector<int> codes = Decode(std::string(300, 'k'));
+  EXPECT_EQ(codes.size(), 256u);
+
+  codes = Decode(std::string(255, 'k') + "\033[A");  // no room for both codes of Up
+  EXPECT_EQ(codes.size(), 255u);
+  EXPECT_EQ(codes.back(), 'k');
+  Feed("ab\033[A", 0);
+  EXPECT_TRUE(KeyQueued());
+  DiscardKeys();
+  EXPECT_FALSE(KeyQueued());
+}
+
+TEST(Input, SurvivesRandomBytesAndRecovers) {
+  std::mt19937 random(12345);
+  int64_t now = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> bytes(1 + random() % 64);
+    for (uint8_t& b : bytes)
+      b = static_cast<uint8_t>(random());
+    FeedInput(bytes.data(), static_cast<int>(bytes.size()), now);
+    now += random() % 50;
+    Drain();
+    PointerReport p = LatestPointer();
+    EXPECT_GE(p.Column, 1);
+    EXPECT_GE(p.Row, 1);
+    EXPECT_EQ(p.Buttons & ~7, 0);
+  }
+  // Whatever state the garbage left, a pause brings the decoder back.
+  SettleInput(now + Later);
+  Drain();
+  Feed("\033[B", now + 2 * Later);
+  EXPECT_EQ(Drain(), (std::vector<int>{0, 80}));
+}
+
+}  // namespace
