@@ -1,6 +1,222 @@
-// Placeholder until the coding run lands.
+// The coding run: the checks before anything is written, then the byte loop.
+//
+// Sections: messages; checks; progress; the loop; the run.
 #include "coding/coding_run.h"
 
+#include <cmath>
+
+#include "coding/file_info.h"
+#include "coding/password_key.h"
+#include "device/console.h"
+#include "device/file_identity.h"
+#include "device/mouse.h"
+#include "shell/main_screen.h"
+#include "shell/start.h"
+
+FileVar OutputFile;
 uint8_t RunKey = 0;
 
-void RunCoding() {}
+namespace {
+
+// ---- Messages -----------------------------------------------------------------------------
+
+constexpr const char* CodingMessage = "Kodowanie...         ";
+constexpr const char* DecodingMessage = "Dekodowanie...       ";
+constexpr const char* AlreadyCodedMessage = "\"INPUT FILE IS ALREADY CODED\"";
+constexpr const char* NotCodedMessage = "\"INPUT FILE ISN`T CODED\"";
+constexpr const char* CannotWriteMessage = "\"CAN`T WRITE TO FILE\"";
+constexpr const char* NoPasswordMessage = "Nie wpisano hasla.";
+constexpr const char* CompletedMessage = "Zakonczono pomyslnie ";
+constexpr const char* CancelledMessage = "Anulowano            ";
+
+constexpr uint8_t EscKey = 27;
+
+bool CodeMode() {
+  return CodeModeBox.Checked;
+}
+
+// ---- Checks -------------------------------------------------------------------------------
+
+// Opens the input for the run; from here on a failing file operation is fatal.
+void OpenInputForRun() {
+  BindFile(InputFile, InputPathField.Text);
+  int code = OpenRead(InputFile);
+  if (code != 0) FatalIoError(code);
+}
+
+// The first three bytes (fewer in a shorter file) against the signature.
+bool InputCarriesSignature() {
+  OpenInputForRun();
+  uint8_t head[3];
+  int count = 0;
+  while (count < 3 && !AtEndOfFile(InputFile))
+    head[count++] = ReadByte(InputFile);
+  CloseFile(InputFile);
+  return CarriesSignature(head, count);
+}
+
+// A coded input must not be coded again, and only a coded one can be decoded.
+bool SignatureRuleHolds() {
+  bool coded = InputCarriesSignature();
+  if (CodeMode() && coded) ShowStatusMessage(AlreadyCodedMessage);
+  if (!CodeMode() && !coded) ShowStatusMessage(NotCodedMessage);
+  return CodeMode() != coded;
+}
+
+// The message takes the place of the path in the output field.
+bool RefuseOutput() {
+  OutputPathField.Text = StrOf(CannotWriteMessage);
+  DrawPathField(OutputPathField);
+  return false;
+}
+
+// Creating an output that is the input (by its name or through a link) would empty the
+// source before it is read, so it is refused like an output that cannot be created.
+bool OutputIsNotInput() {
+  BindFile(OutputFile, OutputPathField.Text);
+  return !SameFile(InputFile, OutputFile) || RefuseOutput();
+}
+
+bool CreateOutput() {
+  return CreateFile(OutputFile) == 0 || RefuseOutput();
+}
+
+// Checked before the output is created, so that a forgotten password empties no file.
+bool PasswordGiven() {
+  if (PasswordEntry.Text.Length != 0) return true;
+  StatusLine.Text = StrOf(NoPasswordMessage);
+  StatusLine.Color = 128;
+  DrawLabel(StatusLine);
+  return false;
+}
+
+// ---- Progress -----------------------------------------------------------------------------
+
+// The bar's own fill rule. DrawProgressBar writes nothing while the fill stays as it was, so
+// the loop calls it only at the positions where the fill moves on.
+int64_t FillAt(const ProgressBar& bar, int64_t position) {
+  if (bar.Total == 0 || position == 0) return -1;
+  double quotient = static_cast<double>(bar.Total) / static_cast<double>(position);
+  return static_cast<int64_t>(std::round(bar.Width / quotient));
+}
+
+// The first position after the bar's where the drawing would change something. Past the total
+// every drawing redraws (the fill is cut to the width), so that is the last candidate.
+int64_t NextProgressChange(const ProgressBar& bar) {
+  int64_t low = bar.Position;
+  int64_t high = bar.Total + 1;
+  if (low >= high) return low + 1;
+  while (high - low > 1) {
+    int64_t middle = low + (high - low) / 2;
+    if (FillAt(bar, middle) == bar.LastFill)
+      low = middle;
+    else
+      high = middle;
+  }
+  return high;
+}
+
+int64_t ProgressDue = 0;
+
+inline void AdvanceProgress() {
+  if (++RunProgress.Position < ProgressDue) return;
+  DrawProgressBar(RunProgress);
+  ProgressDue = NextProgressChange(RunProgress);
+}
+
+// ---- The loop -----------------------------------------------------------------------------
+
+// The ends of the run close what is open: also a Close click, so that the buffered bytes
+// written so far reach the disk.
+void CloseRunFiles() {
+  if (InputFile.Open) CloseFile(InputFile);
+  if (OutputFile.Open) CloseFile(OutputFile);
+}
+
+// The Close button answers one column further right and one row further down than its frame.
+inline void PollCloseButton() {
+  PushButton& close = CloseButton;
+  uint16_t right = static_cast<uint16_t>(close.X + close.Width + 1);
+  uint16_t bottom = static_cast<uint16_t>(close.Y + close.Height + 1);
+  uint16_t left = static_cast<uint16_t>(close.X);
+  uint16_t top = static_cast<uint16_t>(close.Y);
+  close.Color = MouseOver(left, top, right, bottom) ? 12 : 15;
+  DrawBlueButton(close);
+  if (MouseClicked(left, top, right, bottom, 1)) {
+    CloseRunFiles();
+    ShowExitScreen();
+  }
+}
+
+// Everything a pass does after its data step.
+inline bool PassGoesOn() {
+  PollCloseButton();
+  if (KeyWaiting()) RunKey = ReadKeyCode();
+  SetBackground(7);
+  return RunKey != EscKey && !AtEndOfFile(InputFile);
+}
+
+inline void MaskOneByte(uint8_t mask) {
+  WriteByte(OutputFile, TransformByte(ReadByte(InputFile), mask));
+  AdvanceProgress();
+}
+
+// Coding writes the signature on its first pass; decoding drops it on its first three, which
+// count on the bar without drawing it.
+void SignaturePass() {
+  if (CodeMode()) {
+    for (uint8_t letter : Signature)
+      WriteByte(OutputFile, letter);
+    return;
+  }
+  ReadByte(InputFile);
+  ++RunProgress.Position;
+}
+
+// One byte a pass, the signature's passes first.
+void RunLoop(uint8_t mask) {
+  int signaturePasses = CodeMode() ? 1 : 3;
+  for (int pass = 1; pass <= signaturePasses; ++pass) {
+    SignaturePass();
+    if (!PassGoesOn()) return;
+  }
+  ProgressDue = RunProgress.Position + 1;
+  do
+    MaskOneByte(mask);
+  while (PassGoesOn());
+}
+
+// A cancelled run leaves no partial output behind.
+void FinishRun() {
+  PlaceStatusLine();
+  if (RunKey == EscKey) {
+    StatusLine.Text = StrOf(CancelledMessage);
+    RunProgress.Position = 0;
+    DrawProgressBar(RunProgress);
+    CloseFile(OutputFile);
+    EraseFile(OutputFile);
+  } else {
+    StatusLine.Text = StrOf(CompletedMessage);
+  }
+  DrawLabel(StatusLine);
+  CloseRunFiles();
+  if (ParameterCount() == 4) ShowExitScreen();
+}
+
+}  // namespace
+
+// ---- The run ------------------------------------------------------------------------------
+
+void RunCoding() {
+  if (!ShowFileInfo(InputPathField.Text)) return;
+  if (SourceSize == 0) return;
+  ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
+  RunProgress.Total = SourceSize;
+  RunProgress.Position = 0;
+  DrawProgressBar(RunProgress);
+  if (!SignatureRuleHolds() || !OutputIsNotInput() || !PasswordGiven() || !CreateOutput()) return;
+  OpenInputForRun();
+  RunKey = 0;
+  RunLoop(MaskByte(PasswordKey(PasswordEntry.Text)));
+  FinishRun();
+}

@@ -4,7 +4,14 @@
 
 #include <cstdint>
 
+#include "device/files.h"
+
+// The run's output file.
+extern FileVar OutputFile;
 // The latest key read during the loop; 27 cancels the run.
 extern uint8_t RunKey;
 
+// Codes or decodes the input path's file into the output path's file with the password, in
+// the direction of CodeMode. Returns, except on a click on Close during the loop and at the end
+// of a command-line run that reached the loop: both end the program through the exit screen.
 void RunCoding();

@@ -1,10 +1,139 @@
-// Placeholder until the Info panel lands.
+// Source file information: name, size, attributes, time and date of the input file.
 #include "coding/file_info.h"
 
+#include "shell/main_screen.h"
+
+FileVar InputFile;
 int64_t SourceSize = 0;
 Str AttrLetters;
 
-bool ShowFileInfo(const Str&) { return false; }
-Str FileNameOfPath(const Str& path) { return path; }
-Str TwoDigits(uint16_t) { return Str{}; }
-Str NumberText(int64_t) { return Str{}; }
+namespace {
+
+constexpr int16_t InfoColumn = 31;
+constexpr int16_t InfoClearWidth = 22;
+
+struct AttrLetter {
+  uint16_t Bit;
+  const char* Letters;
+};
+
+// The order in which the letters stand on the line.
+constexpr AttrLetter AttrLetterTable[] = {
+    {AttrReadOnly, " R"}, {AttrHidden, " H"},    {AttrSystem, " S"},
+    {AttrVolume, " V"},   {AttrDirectory, " D"}, {AttrArchive, " A"},
+};
+
+void DrawInfoLine(TextLabel& label, int16_t row, const Str& text) {
+  label.X = InfoColumn;
+  label.Y = row;
+  label.Color = 0;
+  label.ClearWidth = InfoClearWidth;
+  label.Text = text;
+  DrawLabel(label);
+}
+
+Str Joined(const char* head, const Str& tail) {
+  Str text = StrOf(head);
+  AppendStr(text, tail);
+  return text;
+}
+
+Str ClockText(const DateTime& stamp) {
+  Str text = TwoDigits(stamp.Hour);
+  AppendChar(text, ':');
+  AppendStr(text, TwoDigits(stamp.Minute));
+  AppendChar(text, ':');
+  AppendStr(text, TwoDigits(stamp.Second));
+  return text;
+}
+
+Str DayText(const DateTime& stamp) {
+  Str text = TwoDigits(stamp.Day);
+  AppendChar(text, '-');
+  AppendStr(text, TwoDigits(stamp.Month));
+  AppendChar(text, '-');
+  AppendStr(text, TwoDigits(stamp.Year));
+  return text;
+}
+
+bool IsSeparator(uint8_t c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+void PlaceStatusLine() {
+  StatusLine.X = 7;
+  StatusLine.Y = 42;
+  StatusLine.ClearWidth = 40;
+  StatusLine.Color = 128;
+}
+
+void ShowStatusMessage(const char* text) {
+  PlaceStatusLine();
+  StatusLine.Text = StrOf(text);
+  DrawLabel(StatusLine);
+}
+
+Str NumberText(int64_t number) {
+  // The magnitude as unsigned, so that the most negative number has one too.
+  uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
+  uint8_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Str text{};
+  if (number < 0) AppendChar(text, '-');
+  while (count > 0)
+    AppendChar(text, digits[--count]);
+  return text;
+}
+
+Str TwoDigits(uint16_t number) {
+  Str digits = NumberText(number);
+  if (digits.Length != 1) return digits;
+  return Joined("0", digits);
+}
+
+Str SizeLineText(int64_t size) {
+  Str text = Joined("Rozmiar: ", NumberText(size / 1024));
+  AppendChar(text, ',');
+  AppendStr(text, NumberText(size % 1024));
+  AppendStr(text, " kB");
+  return text;
+}
+
+void CollectAttrLetters(uint16_t attributes) {
+  AttrLetters = Str{};
+  for (const AttrLetter& letter : AttrLetterTable)
+    if ((attributes & letter.Bit) != 0) AppendStr(AttrLetters, letter.Letters);
+  if (AttrLetters.Length == 0) AttrLetters = StrOf(" N");
+}
+
+Str FileNameOfPath(const Str& path) {
+  if (path.Length == 0) return Str{};
+  // The last character is always taken, so a trailing separator stays in the name.
+  int first = path.Length - 1;
+  while (first > 0 && !IsSeparator(path.Chars[first - 1]))
+    --first;
+  return StrOfBytes(path.Chars + first, path.Length - first);
+}
+
+bool ShowFileInfo(const Str& inputPath) {
+  BindFile(InputFile, inputPath);
+  if (OpenRead(InputFile) != 0) {
+    ShowStatusMessage("\"CAN`T READ FROM INPUT FILE\"");
+    return false;
+  }
+  SourceSize = FileLength(InputFile);
+  DrawInfoLine(NameLabel, 10, Joined("Nazwa: ", FileNameOfPath(inputPath)));
+  DrawInfoLine(SizeLabel, 12, SizeLineText(SourceSize));
+  CollectAttrLetters(FileAttributes(InputFile));
+  DrawInfoLine(AttrLabel, 14, Joined("Attr:", AttrLetters));
+  DrawInfoLine(TimeLabel, 16, Joined("Czas utw.: ", ClockText(UnpackStamp(FileStamp(InputFile)))));
+  DrawInfoLine(DateLabel, 18, Joined("Data utw.: ", DayText(UnpackStamp(FileStamp(InputFile)))));
+  CloseFile(InputFile);
+  return true;
+}

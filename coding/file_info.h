@@ -3,18 +3,31 @@
 
 #include <cstdint>
 
+#include "device/files.h"
 #include "device/str.h"
 
+// The run's input file: the Info panel opens it first, the run twice more.
+extern FileVar InputFile;
 // Length of the latest input file, in bytes.
 extern int64_t SourceSize;
+// The attribute letters of the latest input file, each with its leading blank.
 extern Str AttrLetters;
 
 // Opens the input, fills and draws the five Info lines, closes it. False (with the message in
 // the status line) when the input cannot be opened.
 bool ShowFileInfo(const Str& inputPath);
-// The text after the last separator before the final character, or the whole path.
+// The text after the last separator (backslash or slash) before the final character, or the
+// whole path.
 Str FileNameOfPath(const Str& path);
 // Decimal text of at least two digits.
 Str TwoDigits(uint16_t number);
 // Decimal text, no leading blanks or zeros, a minus sign for negative numbers.
 Str NumberText(int64_t number);
+// "Rozmiar: " with the whole kilobytes, a comma, the remaining bytes and " kB".
+Str SizeLineText(int64_t size);
+// Empties AttrLetters and collects the letters of an attribute word (" N" for none).
+void CollectAttrLetters(uint16_t attributes);
+// The status line's place and colour for a run message.
+void PlaceStatusLine();
+// A run message in the status line: column 7 of row 42, on a 40-cell strip, blinking black.
+void ShowStatusMessage(const char* text);

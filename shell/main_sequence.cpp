@@ -1,25 +1,50 @@
-// Stand-in main sequence until the interactive program arrives: the main screen, then the
-// exit screen at once for any parameters, or on Esc without them.
+// The main sequence: the main screen, then by the number of parameters the command-line run,
+// the exit screen or the interactive loop; and the two option toggles.
 #include "shell/main_sequence.h"
 
 #include "device/console.h"
 #include "device/files.h"
 #include "device/mouse.h"
+#include "shell/command_line.h"
+#include "shell/interactive_loop.h"
 #include "shell/main_screen.h"
 #include "shell/start.h"
 
 uint8_t MainKey = 0;
 
 void RunMainSequence() {
+  // The driver answers exactly when keys and the pointer can reach the program; asked again
+  // here, before the screen sets the pointer's range.
+  bool someoneCanAnswer = MouseReset();
   BuildMainScreen();
   HideCursor();
   MouseShow();
-  if (ParameterCount() > 0) ShowExitScreen();
-  for (;;) {
-    if (KeyWaiting()) MainKey = ReadKeyCode();
-    if (MainKey == 27) ShowExitScreen();
-    MainKey = 0;
+  int count = ParameterCount();
+  if (count == 4 && CommandLineFits()) {
+    RunCommandLine();
+    // A refused run falls through to the loop; without a terminal nobody could use it, so a
+    // script sees the failure instead of waiting for ever.
+    if (!someoneCanAnswer) EndProgram(1);
+  } else if (count > 0) {
+    ShowExitScreen();
   }
+  RunInteractiveLoop();
 }
-void ToggleCodeMode() {}
-void ToggleHidePassword() {}
+
+void ToggleCodeMode() {
+  CodeModeBox.Checked = !CodeModeBox.Checked;
+  MouseHide();
+  DrawCheckBox(CodeModeBox);
+  MouseShow();
+  WaitMs(300);
+}
+
+void ToggleHidePassword() {
+  HidePasswordBox.Checked = !HidePasswordBox.Checked;
+  PasswordEntry.Masked = HidePasswordBox.Checked;
+  MouseHide();
+  DrawCheckBox(HidePasswordBox);
+  DrawPasswordField(PasswordEntry);
+  MouseShow();
+  WaitMs(300);
+}

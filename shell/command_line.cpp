@@ -1,0 +1,48 @@
+// The command-line run.
+#include "shell/command_line.h"
+
+#include <cstring>
+
+#include "coding/coding_run.h"
+#include "device/files.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+struct SwitchWord {
+  const char* Word;
+  bool Codes;
+};
+
+// Compared whole and case-sensitively; any other word codes.
+constexpr SwitchWord SwitchWords[] = {{"+c", true}, {"+C", true}, {"-c", false}, {"-C", false}};
+
+bool SwitchCodesText(const Str& word) {
+  for (const SwitchWord& entry : SwitchWords)
+    if (StrIs(word, entry.Word)) return entry.Codes;
+  return true;
+}
+
+}  // namespace
+
+bool SwitchCodes(const char* word) {
+  return SwitchCodesText(StrOf(word));
+}
+
+bool CommandLineFits() {
+  for (int n = 1; n <= ParameterCount(); ++n)
+    if (ParameterLength(n) > StrCapacity) return false;
+  return true;
+}
+
+void RunCommandLine() {
+  CodeModeBox.Checked = SwitchCodesText(ParameterText(1));
+  DrawCheckBox(CodeModeBox);
+  InputPathField.Text = ParameterText(2);
+  DrawPathField(InputPathField);
+  OutputPathField.Text = ParameterText(3);
+  DrawPathField(OutputPathField);
+  PasswordEntry.Text = ParameterText(4);
+  DrawPasswordField(PasswordEntry);
+  RunCoding();
+}
