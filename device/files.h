@@ -88,7 +88,11 @@ Str ParameterText(int n);
 // Full length of word n in bytes, so that a caller can refuse a word that does not fit.
 int ParameterLength(int n);
 
-// Ends the program: the terminal is handed back and the final screen is printed.
+// Ends the program: files still open for writing store what they hold, the terminal is handed
+// back and the final screen is printed.
 [[noreturn]] void EndProgram(int exitCode);
 // Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code.
 [[noreturn]] void FatalIoError(int code);
+// The fatal path's line alone, at the cursor; the location names the file operation that
+// failed last.
+void WriteRuntimeError(int code);

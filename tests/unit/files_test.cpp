@@ -1,0 +1,346 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+#include "device/files.h"
+
+namespace {
+
+FileVar Source;
+FileVar Target;
+
+// A fresh directory for each test, removed afterwards.
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmo-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  std::string Make(const std::string& name, const std::string& content = "data") {
+    std::string path = Dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  std::string Dir;
+};
+
+void Bind(FileVar& file, const std::string& path) {
+  BindFile(file, StrOf(path.c_str()));
+}
+
+int OpenAt(const std::string& path) {
+  Bind(Source, path);
+  int code = OpenRead(Source);
+  if (code == 0) CloseFile(Source);
+  return code;
+}
+
+int CreateAt(const std::string& path) {
+  Bind(Target, path);
+  int code = CreateFile(Target);
+  if (code == 0) CloseFile(Target);
+  return code;
+}
+
+TEST_F(Files, OpenAndCreateReportErrorCodes) {
+  std::string plain = Make("plain.txt");
+  struct Case {
+    std::string Path;
+    int Open, Create;
+  };
+  const Case cases[] = {
+      {plain, 0, 0},
+      {Dir + "/missing.txt", 2, 0},
+      {Dir + "/no-such-dir/file.txt", 3, 3},
+      {Dir + "/no/such/dirs/file.txt", 3, 3},
+      {plain + "/file.txt", 3, 3},
+      {Dir, 5, 5},
+      {Dir + "/", 5, 5},
+      {"", 2, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenAt(c.Path), c.Open) << c.Path;
+    EXPECT_EQ(CreateAt(c.Path), c.Create) << c.Path;
+  }
+  EXPECT_EQ(OpenAt(Dir + "/missing.txt"), 0);  // created above
+
+  // A file without write permission still opens for reading (and root could write it anyway).
+  chmod(plain.c_str(), 0444);
+  EXPECT_EQ(OpenAt(plain), 0);
+}
+
+TEST_F(Files, BufferedRoundTripOfSeveralBuffers) {
+  const int size = 5 * FileBufferSize + 1234;
+  std::string path = Dir + "/big.bin";
+  Bind(Target, path);
+  ASSERT_EQ(CreateFile(Target), 0);
+  uint32_t before = FileActivityCount();
+  for (int i = 0; i < size; ++i)
+    WriteByte(Target, static_cast<uint8_t>(i * 7 + i / 251));
+  EXPECT_EQ(FileLength(Target), size);
+  CloseFile(Target);
+  EXPECT_FALSE(Target.Open);
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(size));
+  EXPECT_GE(FileActivityCount() - before, 6u);
+
+  Bind(Source, path);
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_EQ(FileLength(Source), size);
+  int count = 0;
+  int wrong = 0;
+  while (!AtEndOfFile(Source)) {
+    if (ReadByte(Source) != static_cast<uint8_t>(count * 7 + count / 251)) wrong++;
+    count++;
+  }
+  EXPECT_EQ(count, size);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(AtEndOfFile(Source));
+  CloseFile(Source);
+
+  // Creating an existing file empties it.
+  ASSERT_EQ(CreateFile(Target), 0);
+  CloseFile(Target);
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EraseFile(Target);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Files, ABigFileHasItsWholeLength) {
+  std::string path = Dir + "/sparse.bin";
+  int handle = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(handle, 0);
+  const int64_t length = (int64_t{5} << 30) + 3;  // past 4 GiB, sparse
+  ASSERT_EQ(ftruncate(handle, length), 0);
+  close(handle);
+  Bind(Source, path);
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_EQ(FileLength(Source), length);
+  CloseFile(Source);
+}
+
+// The fatal path: each failing call ends the program with its error code.
+TEST_F(Files, FailingCallsEndWithTheirErrorCode) {
+  std::string empty = Make("empty.txt", "");
+  std::string one = Make("one.txt", "x");
+  auto readPastEnd = [&] {
+    Bind(Source, one);
+    OpenRead(Source);
+    ReadByte(Source);
+    ReadByte(Source);
+  };
+  EXPECT_EXIT(readPastEnd(), testing::ExitedWithCode(100), "");
+  auto readEmpty = [&] {
+    Bind(Source, empty);
+    OpenRead(Source);
+    if (AtEndOfFile(Source)) ReadByte(Source);
+    _exit(7);
+  };
+  EXPECT_EXIT(readEmpty(), testing::ExitedWithCode(100), "");
+  auto readClosed = [&] {
+    Bind(Source, one);
+    ReadByte(Source);
+  };
+  EXPECT_EXIT(readClosed(), testing::ExitedWithCode(103), "");
+  auto writeClosed = [&] {
+    Bind(Target, one);
+    WriteByte(Target, 1);
+  };
+  EXPECT_EXIT(writeClosed(), testing::ExitedWithCode(103), "");
+  auto closeTwice = [&] {
+    Bind(Source, one);
+    OpenRead(Source);
+    CloseFile(Source);
+    CloseFile(Source);
+  };
+  EXPECT_EXIT(closeTwice(), testing::ExitedWithCode(103), "");
+  auto endTestClosed = [&] {
+    Bind(Source, one);
+    AtEndOfFile(Source);
+  };
+  EXPECT_EXIT(endTestClosed(), testing::ExitedWithCode(103), "");
+  auto eraseMissing = [&] {
+    Bind(Target, Dir + "/gone.txt");
+    EraseFile(Target);
+  };
+  EXPECT_EXIT(eraseMissing(), testing::ExitedWithCode(2), "");
+}
+
+TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
+  auto fewBytes = [] {
+    BindFile(Target, StrOf("/dev/full"));
+    if (CreateFile(Target) != 0) _exit(7);
+    for (int i = 0; i < 10; ++i)
+      WriteByte(Target, 'x');
+    CloseFile(Target);
+    _exit(0);
+  };
+  EXPECT_EXIT(fewBytes(), testing::ExitedWithCode(101), "");
+  auto manyBytes = [] {
+    BindFile(Target, StrOf("/dev/full"));
+    if (CreateFile(Target) != 0) _exit(7);
+    for (int i = 0; i < FileBufferSize + 1; ++i)
+      WriteByte(Target, 'x');
+    _exit(0);  // not reached: the write that sends the full buffer fails
+  };
+  EXPECT_EXIT(manyBytes(), testing::ExitedWithCode(101), "");
+}
+
+TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
+  std::string path = Dir + "/partial.txt";
+  auto endMidWrite = [&] {
+    Bind(Target, path);
+    if (CreateFile(Target) != 0) _exit(7);
+    for (int i = 0; i < 10; ++i)
+      WriteByte(Target, 'a');
+    EndProgram(0);
+  };
+  EXPECT_EXIT(endMidWrite(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(std::filesystem::file_size(path), 10u);
+}
+
+TEST(FilesMessage, RuntimeErrorLineAtTheCursor) {
+  SetTextMode(TextMode80x25);
+  struct Case {
+    int Code;
+    const char* Start;
+  };
+  const Case cases[] = {{101, "Runtime error 101 at "}, {2, "Runtime error 002 at "}};
+  int row = 3;
+  for (const Case& c : cases) {
+    MoveCursor(5, row);
+    WriteRuntimeError(c.Code);
+    std::string line;
+    for (int column = 5; column < 5 + 31; ++column)
+      line += static_cast<char>(ScreenCell(column, row).Glyph);
+    EXPECT_EQ(line.substr(0, 21), c.Start);
+    for (int i : {21, 22, 23, 24, 26, 27, 28, 29})
+      EXPECT_TRUE(std::isdigit(line[i]) || (line[i] >= 'A' && line[i] <= 'F')) << line;
+    EXPECT_EQ(line[25], ':');
+    EXPECT_EQ(line[30], '.');
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), row + 1);
+    row += 2;
+  }
+}
+
+TEST_F(Files, AttributesDescribeTheNamedFile) {
+  std::string plain = Make("plain.txt");
+  std::string locked = Make("locked.txt");
+  chmod(locked.c_str(), 0444);
+  std::string hidden = Make(".hidden");
+  std::filesystem::create_directory(Dir + "/.config");
+  struct Case {
+    std::string Path;
+    uint16_t Attributes;
+  };
+  const Case cases[] = {
+      {plain, AttrArchive},
+      {locked, AttrArchive | AttrReadOnly},
+      {hidden, AttrArchive | AttrHidden},
+      {Dir, AttrDirectory},
+      {Dir + "/.config/", AttrDirectory | AttrHidden},
+      {Dir + "/.", AttrDirectory},
+      {Dir + "/..", AttrDirectory},
+      {"/dev/null", AttrSystem},
+      {Dir + "/missing", 0},
+  };
+  for (const Case& c : cases) {
+    Bind(Source, c.Path);
+    EXPECT_EQ(FileAttributes(Source), c.Attributes) << c.Path;
+  }
+}
+
+time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  tm moment{};
+  moment.tm_year = year - 1900;
+  moment.tm_mon = month - 1;
+  moment.tm_mday = day;
+  moment.tm_hour = hour;
+  moment.tm_min = minute;
+  moment.tm_sec = second;
+  moment.tm_isdst = -1;
+  return mktime(&moment);
+}
+
+TEST_F(Files, StampIsTheLastWriteInLocalTime) {
+  std::string path = Make("stamped.txt");
+  struct Case {
+    time_t Written;
+    DateTime Expect;
+  };
+  const Case cases[] = {
+      {LocalTime(2023, 5, 17, 13, 45, 31), {2023, 5, 17, 13, 45, 30}},
+      {LocalTime(1980, 1, 1, 0, 0, 1), {1980, 1, 1, 0, 0, 0}},
+      {LocalTime(1975, 6, 15, 12, 0, 0), {1980, 1, 1, 0, 0, 0}},
+      {LocalTime(2107, 12, 31, 23, 59, 59), {2107, 12, 31, 23, 59, 58}},
+      {LocalTime(2150, 3, 1, 8, 0, 0), {2107, 12, 31, 23, 59, 58}},
+  };
+  for (const Case& c : cases) {
+    timespec times[2] = {{c.Written, 0}, {c.Written, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    Bind(Source, path);
+    ASSERT_EQ(OpenRead(Source), 0);
+    DateTime got = UnpackStamp(FileStamp(Source));
+    CloseFile(Source);
+    EXPECT_EQ(got.Year, c.Expect.Year);
+    EXPECT_EQ(got.Month, c.Expect.Month);
+    EXPECT_EQ(got.Day, c.Expect.Day);
+    EXPECT_EQ(got.Hour, c.Expect.Hour);
+    EXPECT_EQ(got.Minute, c.Expect.Minute);
+    EXPECT_EQ(got.Second, c.Expect.Second);
+  }
+  EXPECT_EQ(FileStamp(Source), 0u);  // closed
+}
+
+TEST(FilesStamp, PackedFormatBitByBit) {
+  EXPECT_EQ(PackStamp(1980, 1, 1, 0, 0, 0), 0x00210000u);
+  EXPECT_EQ(PackStamp(2107, 12, 31, 23, 59, 58), 0xFF9FBF7Du);
+  EXPECT_EQ(PackStamp(1979, 12, 31, 23, 59, 59), 0x00210000u);
+  EXPECT_EQ(PackStamp(2108, 1, 1, 0, 0, 0), 0xFF9FBF7Du);
+  DateTime t = UnpackStamp(0xFFFFFFFFu);  // every bit: the widest fields
+  EXPECT_EQ(t.Year, 2107);
+  EXPECT_EQ(t.Month, 15);
+  EXPECT_EQ(t.Day, 31);
+  EXPECT_EQ(t.Hour, 31);
+  EXPECT_EQ(t.Minute, 63);
+  EXPECT_EQ(t.Second, 62);
+}
+
+TEST(FilesCommandLine, EachArgumentIsOneWholeWord) {
+  std::string longWord(300, 'w');
+  std::vector<std::string> words = {"velmo", "-c", "my file.txt", "", longWord};
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  SetParameters(static_cast<int>(words.size()), argv.data());
+  EXPECT_EQ(ParameterCount(), 4);
+  EXPECT_TRUE(StrIs(ParameterText(1), "-c"));
+  EXPECT_TRUE(StrIs(ParameterText(2), "my file.txt"));
+  EXPECT_EQ(ParameterText(3).Length, 0);
+  EXPECT_EQ(ParameterText(4).Length, 255);
+  EXPECT_EQ(ParameterLength(4), 300);
+  EXPECT_EQ(ParameterText(0).Length, 0);
+  EXPECT_EQ(ParameterText(5).Length, 0);
+  EXPECT_EQ(ParameterLength(5), 0);
+
+  SetParameters(1, argv.data());
+  EXPECT_EQ(ParameterCount(), 0);
+}
+
+}  // namespace
