@@ -373,6 +373,10 @@ static void EscapeByte(uint8_t b) {
     PushScan(static_cast<uint8_t>(120 + (b - '1')));
   } else if (b == '0') {
     PushScan(129);
+  } else if (b == '-') {
+    PushScan(130);
+  } else if (b == '=') {
+    PushScan(131);
   } else if (b == '[') {
     StartSequence(Phase::Csi);
   } else if (b == 'O') {
