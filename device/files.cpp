@@ -162,8 +162,10 @@ void BindFile(FileVar& file, const Str& path) {
 
 int OpenRead(FileVar& file) {
   if (file.Open) CloseQuietly(file);
-  int handle = OpenHandle(file.Path, O_RDONLY);
+  // Not blocking in open(): a named pipe without a writer would hang the program there.
+  int handle = OpenHandle(file.Path, O_RDONLY | O_NONBLOCK);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   struct stat info {};
   if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(handle);

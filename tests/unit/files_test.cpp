@@ -79,6 +79,14 @@ TEST_F(Files, OpenAndCreateReportErrorCodes) {
   }
   EXPECT_EQ(OpenAt(Dir + "/missing.txt"), 0);  // created above
 
+  // A named pipe without a writer opens at once and reads as empty.
+  std::string pipe = Dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  Bind(Source, pipe);
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_TRUE(AtEndOfFile(Source));
+  CloseFile(Source);
+
   // A file without write permission still opens for reading (and root could write it anyway).
   chmod(plain.c_str(), 0444);
   EXPECT_EQ(OpenAt(plain), 0);
