@@ -127,6 +127,18 @@ TEST(Input, LoneEscIsDecidedAfterItsWait) {
   EXPECT_EQ(Drain(), (std::vector<int>{0, 24, 0, 25}));
 }
 
+TEST(Input, CutOffSequencesAreGivenUpAfterAPause) {
+  const char* pieces[] = {"\033]0;title", "\033[1;", "\033P1$r", "\033[M !"};
+  int64_t now = 0;
+  for (const char* piece : pieces) {
+    Feed(piece, now);
+    Feed("x", now + 100);  // soon after: still part of the sequence
+    Feed("y", now + 700);
+    EXPECT_EQ(Drain(), std::vector<int>{'y'}) << testing::PrintToString(std::string(piece));
+    now += 1000;
+  }
+}
+
 TEST(Input, SgrMouseReportsSetPositionAndButtons) {
   Decode("\033[<35;12;7M");
   PointerReport p = LatestPointer();
