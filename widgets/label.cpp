@@ -3,17 +3,16 @@
 
 #include "device/console.h"
 
-// Glyph 219 shows only its text colour: light grey whatever the background.
-constexpr uint8_t FullBlock = 219;
-constexpr int ScreenGrey = 7;
+void PutGlyph(int column, int row, uint8_t glyph) {
+  MoveCursor(column, row);
+  WriteChar(glyph);
+}
 
 void DrawLabel(TextLabel& label) {
   SetTextColor(ScreenGrey);
   if (label.ClearWidth != 0) {
-    for (int column = label.X; column <= label.X + label.ClearWidth; ++column) {
-      MoveCursor(column, label.Y);
-      WriteChar(FullBlock);
-    }
+    for (int column = label.X; column <= label.X + label.ClearWidth; ++column)
+      PutGlyph(column, label.Y, GlyphFullBlock);
     if (label.Text.Length > label.ClearWidth) CutStr(label.Text, label.ClearWidth);
   }
   MoveCursor(label.X, label.Y);

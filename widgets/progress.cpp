@@ -1,4 +1,140 @@
-// Placeholder until the progress bar lands.
+// The progress bar. The coding run calls DrawProgressBar once per byte, so a call whose fill
+// is unchanged computes the fill and stops.
 #include "widgets/progress.h"
 
-void DrawProgressBar(ProgressBar&) {}
+#include <cmath>
+#include <cstdint>
+
+#include "coding/file_info.h"
+#include "device/console.h"
+#include "widgets/label.h"
+
+constexpr int Hundred = 100;
+constexpr int NearlyAll = 99;    // shown as 100 %: the bar is full by then
+constexpr int PercentCells = 6;  // wide enough to wipe "100 %"
+
+// Round halves away from zero, held inside the fill's 16 bits.
+static int16_t RoundedFill(double value) {
+  double rounded = std::round(value);
+  if (!(rounded >= INT16_MIN)) return INT16_MIN;
+  if (rounded > INT16_MAX) return INT16_MAX;
+  return static_cast<int16_t>(rounded);
+}
+
+static int16_t ComputeFill(const ProgressBar& bar, int64_t position) {
+  if (bar.Total == 0 || position == 0) return -1;
+  double total = static_cast<double>(bar.Total);
+  return RoundedFill(bar.Width / (total / static_cast<double>(position)));
+}
+
+// ---- Positions known to give the same fill -------------------------------------------------
+//
+// Two divisions per byte are a large share of a coding run. For a positive Total and Width the
+// fill never falls as Position grows (each step of the computation is monotonic, roundings
+// included), so the positions that give one fill form a run; once its end is found, positions
+// inside it take the fill without dividing. The end is found with the same computation, so the
+// fill is exactly the one computed.
+
+struct FillRun {
+  const ProgressBar* Bar;
+  int64_t Total;
+  int16_t Width;
+  int64_t First;
+  int64_t Last;
+  int16_t Fill;
+};
+
+static FillRun LatestRun;  // the program has one bar; another one takes its place
+
+static int64_t LastPositionOfFill(const ProgressBar& bar, int64_t position, int16_t fill) {
+  int64_t low = position;  // gives fill
+  int64_t step = 1;
+  int64_t high = INT64_MAX;  // past the run, unless the run reaches it
+  while (low <= INT64_MAX - step) {
+    if (ComputeFill(bar, low + step) != fill) {
+      high = low + step;
+      break;
+    }
+    low += step;
+    if (step < INT64_MAX / 2) step *= 2;
+  }
+  if (high == INT64_MAX && ComputeFill(bar, INT64_MAX) == fill) return INT64_MAX;
+  while (high - low > 1) {
+    int64_t middle = low + (high - low) / 2;
+    if (ComputeFill(bar, middle) == fill) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Out of line, like the redraw, so that the per-byte path needs no stack frame of its own.
+[[gnu::noinline]] static int16_t FillOutsideRun(const ProgressBar& bar) {
+  int16_t fill = ComputeFill(bar, bar.Position);
+  if (bar.Total > 0 && bar.Width >= 0 && bar.Position > 0)
+    LatestRun = FillRun{
+        &bar, bar.Total, bar.Width, bar.Position, LastPositionOfFill(bar, bar.Position, fill),
+        fill};
+  return fill;
+}
+
+static int16_t CurrentFill(const ProgressBar& bar) {
+  const FillRun& run = LatestRun;
+  if (bar.Position <= run.Last && bar.Position >= run.First && run.Bar == &bar &&
+      bar.Total == run.Total && bar.Width == run.Width)
+    return run.Fill;
+  return FillOutsideRun(bar);
+}
+
+static int64_t ComputePercent(const ProgressBar& bar) {
+  if (bar.Total == 0) return bar.Position > 0 ? Hundred : 0;  // as any position past the total
+  double percent =
+      std::round(static_cast<double>(bar.Position) / static_cast<double>(bar.Total) * Hundred);
+  if (percent > Hundred) return Hundred;
+  if (!(percent >= INT32_MIN)) return INT32_MIN;
+  return static_cast<int64_t>(percent);
+}
+
+static void PutStrip(const ProgressBar& bar, int lastColumn, uint16_t color, uint8_t glyph) {
+  for (int row = bar.Y; row <= bar.Y + bar.Height - 1; ++row) {
+    for (int column = bar.X; column <= lastColumn; ++column) {
+      MoveCursor(column, row);
+      SetTextColor(color & 0xFF);
+      WriteChar(glyph);
+    }
+  }
+}
+
+static void WritePercent(const ProgressBar& bar, const Str& digits) {
+  MoveCursor(bar.PercentX, bar.PercentY);
+  SetTextColor(bar.PercentColor & 0xFF);
+  for (int i = 0; i < PercentCells; ++i)
+    WriteChar(GlyphBlank);
+  MoveCursor(bar.PercentX, bar.PercentY);
+  WriteText(digits);
+}
+
+[[gnu::noinline]] static void Redraw(ProgressBar& bar) {
+  SetBackground(ScreenGrey);
+  PutStrip(bar, bar.X + bar.Width, bar.TrackColor, bar.TrackChar);
+  if (bar.Total < bar.Position) bar.Fill = bar.Width;
+  PutStrip(bar, bar.X + bar.Fill, bar.FillColor, bar.FillChar);
+  if (!bar.ShowPercent) {
+    bar.LastFill = bar.Fill;
+    return;
+  }
+  int64_t percent = ComputePercent(bar);
+  Str digits = NumberText(percent);
+  AppendStr(digits, " %");
+  WritePercent(bar, digits);
+  bar.LastFill = bar.Fill;
+  if (percent == NearlyAll) WritePercent(bar, StrOf("100 %"));
+}
+
+void DrawProgressBar(ProgressBar& bar) {
+  bar.Fill = CurrentFill(bar);
+  if (bar.Fill == bar.LastFill) return;
+  Redraw(bar);
+}

@@ -1,0 +1,102 @@
+// Reading the in-memory screen back in widget tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+
+// An 80x50 screen of light grey blanks, current colours black on light grey.
+inline void FreshScreen() {
+  SetTextMode(TextMode80x50);
+  SetBackground(7);
+  SetTextColor(0);
+  ClearScreen();
+}
+
+// Every cell but the last one (which would scroll) set to glyph in ink on paper, so that cells
+// a widget does not write stand out.
+inline void PaintScreen(uint8_t glyph, int ink, int paper) {
+  SetTextColor(ink);
+  SetBackground(paper);
+  for (int row = 1; row <= ScreenRows(); ++row) {
+    for (int column = 1; column <= ScreenColumns(); ++column) {
+      if (row == ScreenRows() && column == ScreenColumns()) continue;
+      MoveCursor(column, row);
+      WriteChar(glyph);
+    }
+  }
+}
+
+// Glyphs of columns first..last of a row.
+inline std::string RowGlyphs(int row, int first, int last) {
+  std::string glyphs;
+  for (int column = first; column <= last; ++column)
+    glyphs.push_back(static_cast<char>(ScreenCell(column, row).Glyph));
+  return glyphs;
+}
+
+inline std::string Glyphs(std::initializer_list<uint8_t> codes) {
+  return std::string(codes.begin(), codes.end());
+}
+
+struct CellLook {
+  uint8_t Glyph;
+  int Ink;
+  int Paper;
+  bool Blink;
+};
+
+inline ::testing::AssertionResult CellIs(int column, int row, CellLook look) {
+  Cell cell = ScreenCell(column, row);
+  if (cell.Glyph == look.Glyph && cell.Ink == look.Ink && cell.Paper == look.Paper &&
+      cell.Blink == look.Blink)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "cell (" << column << ", " << row << ") is glyph " << int(cell.Glyph) << " ink "
+         << int(cell.Ink) << " paper " << int(cell.Paper) << " blink " << cell.Blink
+         << ", expected glyph " << int(look.Glyph) << " ink " << look.Ink << " paper " << look.Paper
+         << " blink " << look.Blink;
+}
+
+// Checks every cell of columns first..last of a row against one ink and paper.
+inline ::testing::AssertionResult RunIs(int row, int first, const std::string& glyphs, int ink,
+                                        int paper) {
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    int column = first + static_cast<int>(i);
+    auto result = CellIs(column, row, {static_cast<uint8_t>(glyphs[i]), ink, paper, false});
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult ColoursLeft(int ink, int paper, bool blink = false) {
+  if (CurrentInk() == ink && CurrentPaper() == paper && CurrentBlink() == blink)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "colours left ink " << int(CurrentInk()) << " paper " << int(CurrentPaper())
+         << " blink " << CurrentBlink() << ", expected ink " << ink << " paper " << paper
+         << " blink " << blink;
+}
+
+// The whole screen, for comparing two drawings.
+inline std::vector<Cell> ScreenSnapshot() {
+  std::vector<Cell> cells;
+  for (int row = 1; row <= ScreenRows(); ++row)
+    for (int column = 1; column <= ScreenColumns(); ++column)
+      cells.push_back(ScreenCell(column, row));
+  return cells;
+}
+
+inline bool SameScreen(const std::vector<Cell>& a, const std::vector<Cell>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Glyph != b[i].Glyph || a[i].Ink != b[i].Ink || a[i].Paper != b[i].Paper ||
+        a[i].Blink != b[i].Blink)
+      return false;
+  }
+  return true;
+}
