@@ -7,6 +7,7 @@
 #include "device/mouse.h"
 #include "shell/main_screen.h"
 #include "shell/main_sequence.h"
+#include "widgets/label.h"
 
 DialogBox HelpBox, AboutBox;
 
@@ -58,11 +59,6 @@ constexpr DialogSize HelpSize = {34, 26};
 constexpr DialogSize AboutSize = {40, 22};
 
 // ---- Frame --------------------------------------------------------------------------------
-
-void PutGlyph(int column, int row, uint8_t glyph) {
-  MoveCursor(column, row);
-  WriteChar(glyph);
-}
 
 void DrawBorders(const DialogBox& box) {
   int right = box.X + box.Width;
