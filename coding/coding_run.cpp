@@ -126,8 +126,6 @@ inline void AdvanceProgress() {
 
 // ---- The loop -----------------------------------------------------------------------------
 
-// The ends of the run close what is open: also a Close click, so that the buffered bytes
-// written so far reach the disk.
 void CloseRunFiles() {
   if (InputFile.Open) CloseFile(InputFile);
   if (OutputFile.Open) CloseFile(OutputFile);
@@ -142,10 +140,8 @@ inline void PollCloseButton() {
   uint16_t top = static_cast<uint16_t>(close.Y);
   close.Color = MouseOver(left, top, right, bottom) ? 12 : 15;
   DrawBlueButton(close);
-  if (MouseClicked(left, top, right, bottom, 1)) {
-    CloseRunFiles();
-    ShowExitScreen();
-  }
+  // The program's end stores what the output holds so far.
+  if (MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
 }
 
 // Everything a pass does after its data step.

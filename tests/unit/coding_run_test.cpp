@@ -1,0 +1,274 @@
+// The coding run and the Info panel on the in-memory screen, with real files in a temporary
+// directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "coding/coding_run.h"
+#include "coding/file_info.h"
+#include "coding/password_key.h"
+#include "coding_screen.h"
+#include "device/simulate.h"
+#include "shell/main_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const Str& s) {
+  return std::string(reinterpret_cast<const char*>(s.Chars), s.Length);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + 3) % 256);
+  if (size >= 1) bytes[0] = 'Q';  // never the signature
+  return bytes;
+}
+
+std::string Masked(const std::string& bytes, const char* password) {
+  uint8_t mask = MaskByte(PasswordKey(StrOf(password)));
+  std::string out = bytes;
+  for (char& c : out)
+    c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+  return out;
+}
+
+class CodingRun : public ::testing::Test {
+ protected:
+  fs::path Dir;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/velmo-run-XXXXXX";
+    Dir = mkdtemp(pattern);
+    ClearTestScreen();
+    // The records the run uses, as the main screen lays them out.
+    RunProgress = ProgressBar{};
+    RunProgress.Total = 100;
+    RunProgress.Width = 56;
+    RunProgress.Height = 1;
+    RunProgress.X = 9;
+    RunProgress.Y = 45;
+    RunProgress.FillColor = 1;
+    RunProgress.FillChar = 219;
+    RunProgress.TrackColor = 14;
+    RunProgress.TrackChar = 177;
+    RunProgress.ShowPercent = true;
+    RunProgress.PercentColor = 15;
+    RunProgress.PercentX = 67;
+    RunProgress.PercentY = 45;
+    CloseButton = PushButton{72, 4, 6, 2, 15, StrOf("Close")};
+    InputPathField = PathField{StrOf(""), 7, 29, 65, 1, 15, false};
+    OutputPathField = PathField{StrOf(""), 7, 33, 65, 1, 15, false};
+    PasswordEntry = PasswordField{StrOf(""), 60, 16, '*', true, 14, 1, 15, false};
+    CodeModeBox.Checked = true;
+    StatusLine = TextLabel{};
+  }
+
+  void TearDown() override { fs::remove_all(Dir); }
+
+  void Run(bool code, const fs::path& in, const fs::path& out, const char* password) {
+    CodeModeBox.Checked = code;
+    InputPathField.Text = StrOf(in.c_str());
+    OutputPathField.Text = StrOf(out.c_str());
+    PasswordEntry.Text = StrOf(password);
+    RunCoding();
+  }
+
+  std::string Status() { return ScreenText(42, 7, 47); }
+  // The text on its light grey strip of 41 cells.
+  std::string Padded(const std::string& text) {
+    return text + std::string(41 - text.size(), static_cast<char>(219));
+  }
+};
+
+}  // namespace
+
+TEST_F(CodingRun, CodesAndDecodesRoundTrip) {
+  for (size_t size : {1u, 3u, 300u, 70000u}) {
+    std::string source = Pattern(size);
+    WriteAll(Dir / "in", source);
+    Run(true, Dir / "in", Dir / "coded", "tajne haslo");
+    ASSERT_TRUE(ReadAll(Dir / "coded") == "ZRB" + Masked(source, "tajne haslo")) << size;
+    EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << size;
+    EXPECT_TRUE(ScreenShows(67, 45, "100 %")) << size;
+    EXPECT_EQ(RunProgress.Position, static_cast<int64_t>(size));
+    EXPECT_EQ(ScreenCell(65, 45).Glyph, 219);
+
+    Run(false, Dir / "coded", Dir / "decoded", "tajne haslo");
+    EXPECT_TRUE(ReadAll(Dir / "decoded") == source) << size;
+    EXPECT_EQ(RunProgress.Position, static_cast<int64_t>(size + 3));
+    EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << size;
+  }
+  EXPECT_NE(MaskByte(PasswordKey(StrOf("tajne haslo"))), 0);
+}
+
+TEST_F(CodingRun, DecodingTheSignatureAloneGivesAnEmptyFileAndAnEmptyBar) {
+  WriteAll(Dir / "zrb", "ZRB");
+  Run(false, Dir / "zrb", Dir / "out", "x");
+  EXPECT_TRUE(fs::exists(Dir / "out"));
+  EXPECT_EQ(fs::file_size(Dir / "out"), 0u);
+  EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
+  EXPECT_TRUE(ScreenShows(67, 45, "0 %"));
+  EXPECT_EQ(ScreenCell(9, 45).Glyph, 177);
+}
+
+TEST_F(CodingRun, EmptyInputStopsSilently) {
+  WriteAll(Dir / "empty", "");
+  StatusLine = TextLabel{StrOf("earlier"), 40, 7, 42, 128};
+  DrawLabel(StatusLine);
+  Run(true, Dir / "empty", Dir / "out", "x");
+  EXPECT_FALSE(fs::exists(Dir / "out"));
+  EXPECT_EQ(Status(), Padded("earlier"));
+  EXPECT_TRUE(ScreenShows(31, 12, "Rozmiar: 0,0 kB"));
+}
+
+TEST_F(CodingRun, SignatureRefusalsTouchNoOutput) {
+  struct Case {
+    bool Code;
+    const char* Input;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {true, "ZRB", "\"INPUT FILE IS ALREADY CODED\""},
+      {true, "ZRBdata", "\"INPUT FILE IS ALREADY CODED\""},
+      {false, "Z", "\"INPUT FILE ISN`T CODED\""},
+      {false, "ZR", "\"INPUT FILE ISN`T CODED\""},
+      {false, "ZRX", "\"INPUT FILE ISN`T CODED\""},
+      {false, "plain text", "\"INPUT FILE ISN`T CODED\""},
+  };
+  for (const Case& c : cases) {
+    WriteAll(Dir / "in", c.Input);
+    WriteAll(Dir / "out", "keep me");
+    Run(c.Code, Dir / "in", Dir / "out", "x");
+    EXPECT_EQ(Status(), Padded(c.Message)) << c.Input;
+    EXPECT_EQ(ReadAll(Dir / "out"), "keep me") << c.Input;
+    EXPECT_EQ(ReadAll(Dir / "in"), c.Input);
+    EXPECT_FALSE(InputFile.Open);
+  }
+}
+
+TEST_F(CodingRun, MissingInputShowsTheReadMessage) {
+  NameLabel = TextLabel{StrOf("Nazwa: before"), 22, 31, 10, 0};
+  Run(true, Dir / "missing", Dir / "out", "x");
+  EXPECT_EQ(Status(), Padded("\"CAN`T READ FROM INPUT FILE\""));
+  EXPECT_EQ(ScreenCell(7, 42).Blink, true);
+  EXPECT_EQ(ScreenCell(7, 42).Ink, 0);
+  EXPECT_EQ(Text(NameLabel.Text), "Nazwa: before");
+  EXPECT_FALSE(fs::exists(Dir / "out"));
+}
+
+TEST_F(CodingRun, OutputThatCannotBeCreatedOrIsTheInputIsRefusedInTheOutputField) {
+  std::string source = Pattern(500);
+  WriteAll(Dir / "in", source);
+  fs::create_hard_link(Dir / "in", Dir / "hard");
+  fs::create_symlink(Dir / "in", Dir / "soft");
+  fs::create_directory(Dir / "sub");
+  const fs::path outputs[] = {Dir / "no-such-dir" / "out", Dir / "in", Dir / "sub" / ".." / "in",
+                              Dir / "hard", Dir / "soft"};
+  for (const fs::path& out : outputs) {
+    Run(true, Dir / "in", out, "x");
+    EXPECT_EQ(Text(OutputPathField.Text), "\"CAN`T WRITE TO FILE\"") << out;
+    EXPECT_TRUE(ScreenShows(7, 33, "\"CAN`T WRITE TO FILE\"")) << out;
+    EXPECT_EQ(Status(), Padded("Kodowanie...         ")) << out;
+    EXPECT_TRUE(ReadAll(Dir / "in") == source) << out;
+    EXPECT_FALSE(InputFile.Open);
+    EXPECT_FALSE(OutputFile.Open);
+  }
+}
+
+TEST_F(CodingRun, EmptyPasswordCreatesNoFileAndLeavesAnExistingOneAlone) {
+  WriteAll(Dir / "in", "data");
+  WriteAll(Dir / "out", "precious");
+  Run(true, Dir / "in", Dir / "out", "");
+  EXPECT_EQ(ReadAll(Dir / "out"), "precious");
+  EXPECT_EQ(Status(), Padded("Nie wpisano hasla."));
+  EXPECT_TRUE(ScreenCell(7, 42).Blink);
+  Run(true, Dir / "in", Dir / "new", "");
+  EXPECT_FALSE(fs::exists(Dir / "new"));
+  EXPECT_FALSE(InputFile.Open);
+  EXPECT_FALSE(OutputFile.Open);
+}
+
+TEST_F(CodingRun, EscCancelsAndErasesTheOutputAndTheNextRunCodesAll) {
+  std::string source = Pattern(200000);
+  WriteAll(Dir / "in", source);
+  SimulateInput("\x1b\x1b");  // the first is a lone Esc at once
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_EQ(RunKey, 27);
+  EXPECT_FALSE(fs::exists(Dir / "out"));
+  EXPECT_EQ(Status(), Padded("Anulowano            "));
+  EXPECT_EQ(RunProgress.Position, 0);
+  EXPECT_TRUE(ScreenShows(67, 45, "0 %"));
+  EXPECT_EQ(ScreenCell(9, 45).Glyph, 177);
+  EXPECT_TRUE(ReadAll(Dir / "in") == source);
+
+  // Other keys are read and ignored: the pending Esc and "x" make Alt+X, 0 then 45.
+  SimulateInput("x");
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x"));
+  EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
+}
+
+TEST_F(CodingRun, InfoPanelLines) {
+  WriteAll(Dir / "in", std::string(1536, 'a'));
+  std::tm when{};
+  when.tm_year = 1998 - 1900;
+  when.tm_mon = 2;
+  when.tm_mday = 7;
+  when.tm_hour = 9;
+  when.tm_min = 5;
+  when.tm_sec = 4;
+  when.tm_isdst = -1;
+  std::time_t stamp = std::mktime(&when);
+  struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (Dir / "in").c_str(), times, 0), 0);
+  chmod((Dir / "in").c_str(), 0444);
+  ASSERT_TRUE(ShowFileInfo(StrOf((Dir / "in").c_str())));
+  EXPECT_EQ(SourceSize, 1536);
+  const std::pair<int, std::string> lines[] = {
+      {10, "Nazwa: in"},           {12, "Rozmiar: 1,512 kB"},     {14, "Attr: R A"},
+      {16, "Czas utw.: 09:05:04"}, {18, "Data utw.: 07-03-1998"},
+  };
+  for (auto& [row, text] : lines) {
+    EXPECT_EQ(ScreenText(row, 31, 53), text + std::string(23 - text.size(), static_cast<char>(219)))
+        << row;
+    EXPECT_EQ(ScreenCell(31, row).Ink, 0);
+    EXPECT_EQ(ScreenCell(53, row).Ink, 7);
+  }
+  EXPECT_FALSE(InputFile.Open);
+}
+
+TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
+  fs::path big = Dir / "a-very-long-file-name.bin";
+  {
+    std::FILE* file = std::fopen(big.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ftruncate(fileno(file), (5LL << 30) + 1023), 0);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(ShowFileInfo(StrOf(big.c_str())));
+  EXPECT_EQ(SourceSize, (5LL << 30) + 1023);
+  EXPECT_EQ(Text(SizeLabel.Text), "Rozmiar: 5242880,1023 ");  // cut to 22
+  EXPECT_EQ(Text(NameLabel.Text), "Nazwa: a-very-long-fil");
+  EXPECT_EQ(Text(AttrLabel.Text), "Attr: A");
+}
