@@ -1,6 +1,198 @@
-// Placeholder until the entry fields land.
+// Entry fields: drawing, the caret's blink, the edit loop and the focus ring.
+//
+// Both kinds of field are drawn and edited through one view of their record; a path field
+// is a password field that is never masked.
 #include "widgets/fields.h"
 
-void DrawPathField(PathField& field) { field.Active = false; }
-void DrawPasswordField(PasswordField& field) { field.Active = false; }
-void NextField() {}
+#include "device/clock.h"
+#include "device/console.h"
+#include "device/mouse.h"
+#include "shell/main_screen.h"
+#include "shell/start.h"
+#include "widgets/label.h"
+
+namespace {
+
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyTab = 9;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+constexpr uint8_t FirstTyped = 32;
+constexpr uint8_t LastTyped = 122;
+
+// A left click anywhere the pointer reaches, but column 79 and row 50, ends editing.
+constexpr uint16_t ClickColumn1 = 0, ClickRow1 = 0, ClickColumn2 = 78, ClickRow2 = 49;
+constexpr uint16_t LeftButtonAlone = 1;
+
+constexpr int32_t BlinkPeriod = 10000;
+constexpr int32_t BlinkOnBelow = 5000;  // on while the counter is at most this
+
+struct FieldView {
+  Str* Text;
+  int16_t X;
+  int16_t Y;
+  int16_t Width;
+  uint16_t FieldColor;
+  uint16_t InkColor;
+  bool Masked;
+  uint8_t MaskChar;
+};
+
+FieldView ViewOf(PathField& field) {
+  return {&field.Text, field.X, field.Y, field.Width, field.FieldColor, field.InkColor, false, 0};
+}
+
+FieldView ViewOf(PasswordField& field) {
+  return {&field.Text,      field.X,        field.Y,      field.Width,
+          field.FieldColor, field.InkColor, field.Masked, field.MaskChar};
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void DrawField(const FieldView& view) {
+  for (int column = view.X; column <= view.X + view.Width; ++column) {
+    SetTextColor(view.FieldColor & 0xFF);
+    PutGlyph(column, view.Y, GlyphFullBlock);
+  }
+  SetBackground(view.FieldColor);
+  MoveCursor(view.X, view.Y);
+  SetTextColor(view.InkColor & 0xFF);
+  if (!view.Masked) {
+    WriteText(*view.Text);
+    return;
+  }
+  for (int i = 0; i < view.Text->Length; ++i)
+    WriteChar(view.MaskChar);
+}
+
+void DrawCaret(const FieldView& view, bool on) {
+  MoveCursor(view.X + view.Text->Length, view.Y);
+  SetTextColor(view.InkColor & 0xFF);
+  WriteChar(on ? GlyphCaret : GlyphBlank);
+}
+
+// ---- Edit loop -----------------------------------------------------------------------------
+
+void ApplyKey(Str& text, uint8_t key, int16_t width) {
+  if (key >= FirstTyped && key <= LastTyped) {
+    AppendChar(text, key);
+  } else if (key == KeyBackspace && text.Length > 0) {
+    text.Length--;
+  }
+  if (text.Length > width) CutStr(text, width);
+}
+
+// Keys without a character are taken by their second code, so the Left arrow types "K".
+uint8_t ReadEditKey() {
+  uint8_t key = ReadKeyCode();
+  if (key == 0) key = ReadKeyCode();
+  return key;
+}
+
+enum class EditEnd { Finished, Tab };
+
+// A busy poll, as every loop of the program: each pass redraws the caret and looks at the
+// keyboard and the mouse.
+EditEnd RunEditLoop(const FieldView& view) {
+  CaretBlink blink;
+  StartBlink(blink);
+  uint8_t lastKey = 0;
+  do {
+    AdvanceBlink(blink, MonotonicMicros());
+    SetBackground(view.FieldColor);
+    DrawCaret(view, blink.On);
+    if (KeyWaiting()) {
+      lastKey = ReadEditKey();
+      if (lastKey == KeyTab) {
+        DrawCaret(view, false);
+        return EditEnd::Tab;
+      }
+      ApplyKey(*view.Text, lastKey, view.Width);
+      DrawField(view);
+      DrawCaret(view, blink.On);
+      SetBackground(ScreenGrey);
+    }
+  } while (lastKey != KeyEnter && lastKey != KeyEsc &&
+           !MouseClicked(ClickColumn1, ClickRow1, ClickColumn2, ClickRow2, LeftButtonAlone));
+  return EditEnd::Finished;
+}
+
+// True when the edit loop handed the focus on with Tab: the field is then still Active, and
+// the focus ring clears its flag and draws it.
+bool DrawAndEdit(const FieldView& view, bool& active) {
+  DrawField(view);
+  SetBackground(ScreenGrey);
+  if (active && RunEditLoop(view) == EditEnd::Tab) return true;
+  HideCursor();
+  active = false;
+  DrawField(view);
+  SetBackground(ScreenGrey);
+  return false;
+}
+
+// ---- Focus ring ----------------------------------------------------------------------------
+
+void MoveFocus() {
+  if (PasswordEntry.Active) {
+    PasswordEntry.Active = false;
+    InputPathField.Active = true;
+  } else if (InputPathField.Active) {
+    InputPathField.Active = false;
+    OutputPathField.Active = true;
+  } else if (OutputPathField.Active) {
+    OutputPathField.Active = false;
+    PasswordEntry.Active = true;
+  } else {
+    PasswordEntry.Active = true;
+  }
+}
+
+// One step of the ring: the fields in their fixed order, the one with the focus edited. True
+// when its loop ended with Tab; the fields after it are drawn by the next step.
+bool FocusStep() {
+  MoveFocus();
+  return DrawAndEdit(ViewOf(PasswordEntry), PasswordEntry.Active) ||
+         DrawAndEdit(ViewOf(InputPathField), InputPathField.Active) ||
+         DrawAndEdit(ViewOf(OutputPathField), OutputPathField.Active);
+}
+
+}  // namespace
+
+void StartBlink(CaretBlink& blink) {
+  blink = CaretBlink{1, false, false, 0};
+}
+
+// Passes within one tick keep the tick's state; the pass-counted blink this follows changed
+// its state only when its counter moved.
+void AdvanceBlink(CaretBlink& blink, int64_t nowMicros) {
+  int64_t tick = nowMicros / MicrosPerBlinkTick;
+  int64_t elapsed = blink.Started ? tick - blink.LastTick : 1;
+  blink.Started = true;
+  if (elapsed <= 0) return;
+  blink.LastTick = tick;
+  int64_t counter = blink.Counter - elapsed;
+  blink.On = counter <= BlinkOnBelow;
+  blink.Counter = counter <= 0 ? BlinkPeriod : static_cast<int32_t>(counter);
+}
+
+void DrawFieldCaret(PathField& field, bool on) {
+  DrawCaret(ViewOf(field), on);
+}
+
+void DrawFieldCaret(PasswordField& field, bool on) {
+  DrawCaret(ViewOf(field), on);
+}
+
+void DrawPathField(PathField& field) {
+  if (DrawAndEdit(ViewOf(field), field.Active)) NextField();
+}
+
+void DrawPasswordField(PasswordField& field) {
+  if (DrawAndEdit(ViewOf(field), field.Active)) NextField();
+}
+
+void NextField() {
+  bool handedOn = true;
+  while (handedOn)
+    handedOn = FocusStep();
+}

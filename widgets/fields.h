@@ -32,5 +32,26 @@ struct PasswordField {
 void DrawPathField(PathField& field);
 void DrawPasswordField(PasswordField& field);
 // Moves the focus around PasswordEntry -> InputPathField -> OutputPathField -> PasswordEntry
-// and draws the three fields, editing the one that has the focus.
+// and draws the three fields, editing the one that has the focus. A run of Tabs, however
+// long, goes round the ring without nesting.
 void NextField();
+
+// The caret's blink, counted in ticks of elapsed time at 20,000 a second: on from the first
+// pass, then 4999 ticks off and 5001 on, so that one period is half a second on any machine.
+struct CaretBlink {
+  int32_t Counter;  // 10000 down to 0
+  bool On;
+  bool Started;
+  int64_t LastTick;
+};
+
+constexpr int64_t MicrosPerBlinkTick = 50;
+
+void StartBlink(CaretBlink& blink);
+// One pass of the edit loop at the given time.
+void AdvanceBlink(CaretBlink& blink, int64_t nowMicros);
+
+// The caret cell after the text (glyph 221 when on, a blank when off) in InkColor on the
+// current background, which the edit loop sets to FieldColor first.
+void DrawFieldCaret(PathField& field, bool on);
+void DrawFieldCaret(PasswordField& field, bool on);

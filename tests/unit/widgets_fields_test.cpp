@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "device/mouse.h"
+#include "device/simulate.h"
+#include "shell/main_screen.h"
+#include "tests/unit/widgets_screen.h"
+#include "widgets/fields.h"
+
+namespace {
+
+constexpr uint8_t Block = 219;
+constexpr uint8_t Caret = 221;
+
+// The three fields of the main screen's focus ring, as the layout fills them.
+void SetUpRing() {
+  FreshScreen();
+  InputPathField = PathField{StrOf("C:\\Autoexec.bat"), 7, 29, 65, 1, 15, false};
+  OutputPathField = PathField{StrOf("C:\\testcod.txt"), 7, 33, 65, 1, 15, false};
+  PasswordEntry = PasswordField{StrOf(""), 60, 16, '*', true, 14, 1, 15, false};
+}
+
+void UseMouse() {
+  SimulateMouseDriver(true);
+  MouseReset();
+  SetMouseWindow(0, 0, 78, 49);
+}
+
+void DropKeys() {
+  while (KeyWaiting())
+    ReadKeyCode();
+}
+
+// The strip X..X+Width on row y: text cells white on blue, the rest solid blue (a block
+// shows its ink only, whatever background it was written on).
+::testing::AssertionResult FieldShows(int x, int y, int width, const std::string& text) {
+  auto shown = RunIs(y, x, text, 15, 1);
+  if (!shown) return shown;
+  for (int column = x + static_cast<int>(text.size()); column <= x + width; ++column) {
+    Cell cell = ScreenCell(column, y);
+    if (cell.Glyph != Block || cell.Ink != 1)
+      return ::testing::AssertionFailure() << "strip cell (" << column << ", " << y << ") is glyph "
+                                           << int(cell.Glyph) << " ink " << int(cell.Ink);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(DrawPathField, InactiveFieldIsDrawnAndTheCursorHidden) {
+  SetUpRing();
+  ASSERT_TRUE(CursorVisible());
+  DrawPathField(InputPathField);
+  EXPECT_TRUE(FieldShows(7, 29, 65, "C:\\Autoexec.bat"));
+  EXPECT_EQ(ScreenCell(73, 29).Glyph, ' ');
+  EXPECT_FALSE(CursorVisible());
+  EXPECT_TRUE(ColoursLeft(15, 7));
+}
+
+TEST(DrawPasswordField, MaskedShowsOneMaskPerCharacter) {
+  SetUpRing();
+  PasswordEntry.Text = StrOf("tajne");
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(FieldShows(60, 16, 14, "*****"));
+  PasswordEntry.Masked = false;
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(FieldShows(60, 16, 14, "tajne"));
+  PasswordEntry.Text = StrOf("");
+  PasswordEntry.Masked = true;
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(FieldShows(60, 16, 14, ""));
+}
+
+TEST(DrawFieldCaret, AfterTheTextOnTheFieldColour) {
+  SetUpRing();
+  OutputPathField.Text = StrOf(std::string(65, 'a').c_str());
+  SetBackground(1);
+  DrawFieldCaret(OutputPathField, true);
+  EXPECT_TRUE(CellIs(72, 33, {Caret, 15, 1, false}));  // the strip's last cell
+  DrawFieldCaret(OutputPathField, false);
+  EXPECT_TRUE(CellIs(72, 33, {' ', 15, 1, false}));
+  PasswordEntry.Text = StrOf("abc");
+  DrawPasswordField(PasswordEntry);
+  SetBackground(1);
+  DrawFieldCaret(PasswordEntry, true);
+  EXPECT_TRUE(CellIs(63, 16, {Caret, 15, 1, false}));  // right after "***"
+}
+
+struct BlinkStep {
+  int64_t Tick;  // ticks since the first pass
+  bool On;
+  int32_t Counter;
+};
+
+TEST(CaretBlink, PhasesFollowElapsedTime) {
+  const BlinkStep steps[] = {
+      {0, true, 10000},     {0, true, 10000},  // no time has passed: unchanged
+      {1, false, 9999},     {4999, false, 5001},  {5000, true, 5000},
+      {9999, true, 1},      {10000, true, 10000}, {10001, false, 9999},
+      {15000, true, 5000},  {40000, true, 10000},  // a stall: on, and a fresh period
+      {40001, false, 9999},
+  };
+  const int64_t start = 123456789;
+  CaretBlink blink;
+  StartBlink(blink);
+  for (const BlinkStep& step : steps) {
+    SCOPED_TRACE(step.Tick);
+    AdvanceBlink(blink, start + step.Tick * MicrosPerBlinkTick);
+    EXPECT_EQ(blink.On, step.On);
+    EXPECT_EQ(blink.Counter, step.Counter);
+  }
+  // One period of 10000 ticks lasts half a second.
+  EXPECT_EQ(10000 * MicrosPerBlinkTick, 500000);
+}
+
+struct EditCase {
+  const char* Name;
+  const char* Before;
+  const char* Keys;
+  const char* After;
+};
+
+TEST(DrawPathField, EditLoopKeys) {
+  const std::string seventy(70, 'q');
+  const std::string sixtyFive(65, 'q');
+  const EditCase cases[] = {
+      {"typing", "C:", "\\dir\\a.txt\r", "C:\\dir\\a.txt"},
+      {"backspace", "abc", "\b\bX\r", "aX"},
+      {"backspace on empty", "", "\b\b\r", ""},
+      {"full field", sixtyFive.c_str(), "z\r", sixtyFive.c_str()},
+      {"enter cuts an over-long text", seventy.c_str(), "\r", sixtyFive.c_str()},
+      {"esc keeps the edit and cuts", seventy.c_str(), "\x1b", sixtyFive.c_str()},
+      {"left arrow types K, F1 a semicolon", "", "\x1b[D\x1bOP\r", "K;"},
+      {"codes outside 32..122 change nothing", "a", "{|}~\x01\r", "a"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUpRing();
+    InputPathField.Text = StrOf(c.Before);
+    InputPathField.Active = true;
+    SimulateInput(c.Keys);
+    DrawPathField(InputPathField);
+    DropKeys();
+    EXPECT_TRUE(StrIs(InputPathField.Text, c.After));
+    EXPECT_FALSE(InputPathField.Active);
+    EXPECT_TRUE(FieldShows(7, 29, 65, c.After));
+    EXPECT_FALSE(CursorVisible());
+    EXPECT_TRUE(ColoursLeft(15, 7));
+  }
+}
+
+TEST(DrawPathField, TextPastTheStripStaysOnScreenAfterTheCut) {
+  SetUpRing();
+  InputPathField.Text = StrOf(std::string(70, 'q').c_str());
+  InputPathField.Active = true;
+  SimulateInput("\r");
+  DrawPathField(InputPathField);
+  EXPECT_EQ(InputPathField.Text.Length, 65);
+  EXPECT_TRUE(RunIs(29, 73, "qqqq", 15, 1));  // drawn whole at the start, never wiped
+  EXPECT_EQ(ScreenCell(72, 29).Glyph, Block);
+}
+
+TEST(DrawPasswordField, TypedPasswordStaysMasked) {
+  SetUpRing();
+  PasswordEntry.Active = true;
+  SimulateInput("sekret\r");
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(StrIs(PasswordEntry.Text, "sekret"));
+  EXPECT_TRUE(FieldShows(60, 16, 14, "******"));
+  PasswordEntry.Active = true;
+  SimulateInput("0123456789\r");  // 16 characters would not fit: cut to 14
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(StrIs(PasswordEntry.Text, "sekret01234567"));
+  EXPECT_TRUE(FieldShows(60, 16, 14, std::string(14, '*')));
+}
+
+struct ClickCase {
+  const char* Name;
+  const char* Press;
+  const char* Typed;  // what reaches the field from "ab\r" typed with the press held
+};
+
+TEST(DrawPathField, LeftClickEndsEditing) {
+  const ClickCase cases[] = {
+      {"left press inside the screen", "\x1b[<0;10;5M", "a"},
+      {"left press at column 78, row 49", "\x1b[<0;78;49M", "a"},
+      {"left press in column 79", "\x1b[<0;79;5M", "ab"},
+      {"left press in row 50", "\x1b[<0;10;50M", "ab"},
+      {"left and right together", "\x1b[<0;10;5M\x1b[<2;10;5M", "ab"},
+      {"right alone", "\x1b[<2;10;5M", "ab"},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUpRing();
+    UseMouse();
+    OutputPathField.Text = StrOf("");
+    OutputPathField.Active = true;
+    SimulateInput(c.Press);
+    SimulateInput("ab\r");
+    DrawPathField(OutputPathField);
+    EXPECT_TRUE(StrIs(OutputPathField.Text, c.Typed));
+    EXPECT_FALSE(OutputPathField.Active);
+    SimulateInput("\x1b[<0;10;5m\x1b[<2;10;5m");
+    DropKeys();
+  }
+}
+
+TEST(DrawPathField, HeldButtonEndsEditingWithoutAKey) {
+  SetUpRing();
+  UseMouse();
+  SimulateInput("\x1b[<0;30;29M");
+  InputPathField.Active = true;
+  DrawPathField(InputPathField);
+  EXPECT_FALSE(InputPathField.Active);
+  EXPECT_TRUE(StrIs(InputPathField.Text, "C:\\Autoexec.bat"));
+  SimulateInput("\x1b[<0;30;29m");
+}
+
+struct RingCase {
+  const char* Name;
+  bool* Active;
+  const char* Password;  // texts after "1\t2\t3\t4\r"
+  const char* Input;
+  const char* Output;
+};
+
+TEST(NextField, TabGoesRoundTheRingFromEachField) {
+  const RingCase cases[] = {
+      {"from the password", &PasswordEntry.Active, "14", "C:\\Autoexec.bat2", "C:\\testcod.txt3"},
+      {"from the input path", &InputPathField.Active, "3", "C:\\Autoexec.bat14",
+       "C:\\testcod.txt2"},
+      {"from the output path", &OutputPathField.Active, "2", "C:\\Autoexec.bat3",
+       "C:\\testcod.txt14"},
+  };
+  for (const RingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUpRing();
+    *c.Active = true;
+    SimulateInput("1\t2\t3\t4\r");
+    if (c.Active == &PasswordEntry.Active) {
+      DrawPasswordField(PasswordEntry);
+    } else {
+      DrawPathField(c.Active == &InputPathField.Active ? InputPathField : OutputPathField);
+    }
+    EXPECT_TRUE(StrIs(PasswordEntry.Text, c.Password));
+    EXPECT_TRUE(StrIs(InputPathField.Text, c.Input));
+    EXPECT_TRUE(StrIs(OutputPathField.Text, c.Output));
+    EXPECT_FALSE(PasswordEntry.Active || InputPathField.Active || OutputPathField.Active);
+    EXPECT_TRUE(FieldShows(60, 16, 14, std::string(PasswordEntry.Text.Length, '*')));
+    EXPECT_TRUE(FieldShows(7, 29, 65, c.Input));
+    EXPECT_TRUE(FieldShows(7, 33, 65, c.Output));
+    // The output path is drawn last.
+    EXPECT_EQ(CursorRow(), 33);
+    EXPECT_EQ(CursorColumn(), 7 + OutputPathField.Text.Length);
+    EXPECT_TRUE(ColoursLeft(15, 7));
+  }
+}
+
+TEST(NextField, WithNoFieldActiveStartsWithThePassword) {
+  SetUpRing();
+  SimulateInput("p\r");
+  NextField();
+  EXPECT_TRUE(StrIs(PasswordEntry.Text, "p"));
+  EXPECT_FALSE(PasswordEntry.Active);
+  EXPECT_TRUE(StrIs(InputPathField.Text, "C:\\Autoexec.bat"));
+}
+
+// ---- A long run of Tabs ----------------------------------------------------------------------
+
+constexpr size_t ProbeStackSize = 1 << 20;
+constexpr uint8_t StackPaint = 0xA5;
+
+int TabsToType;
+
+void* TypeTabsThenEnter(void*) {
+  SetUpRing();
+  std::string keys(TabsToType, '\t');
+  keys += '\r';
+  SimulateInput(keys.c_str());
+  NextField();
+  return nullptr;
+}
+
+// The deepest the run went into a painted stack of its own.
+__attribute__((no_sanitize_address)) size_t UntouchedBytes(const uint8_t* stack) {
+  size_t untouched = 0;
+  while (untouched < ProbeStackSize && stack[untouched] == StackPaint)
+    ++untouched;
+  return untouched;
+}
+
+size_t StackUsedWithTabs(int tabs) {
+  TabsToType = tabs;
+  auto* stack = static_cast<uint8_t*>(std::aligned_alloc(4096, ProbeStackSize));
+  std::memset(stack, StackPaint, ProbeStackSize);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack, ProbeStackSize);
+  pthread_t thread;
+  EXPECT_EQ(pthread_create(&thread, &attributes, TypeTabsThenEnter, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  size_t used = ProbeStackSize - UntouchedBytes(stack);
+  std::free(stack);
+  return used;
+}
+
+TEST(NextField, ARunOfTabsDoesNotDeepenTheStack) {
+  // The key queue holds 256 codes: 255 Tabs and the Enter that ends the run.
+  size_t few = StackUsedWithTabs(3);
+  size_t many = StackUsedWithTabs(255);
+  EXPECT_GT(few, 256u);
+  // The device layer's occasional look at the terminal goes a little deeper; a call level per
+  // Tab would add hundreds of bytes 252 times.
+  EXPECT_LE(many, few + 4096) << "3 Tabs used " << few << " bytes, 255 Tabs " << many;
+  // 255 steps round the ring from the password: 85 full turns, and the focus is back there.
+  EXPECT_FALSE(PasswordEntry.Active);
+}
+
+}  // namespace
