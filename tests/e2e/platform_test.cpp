@@ -1,5 +1,6 @@
 // The platform seen from outside: the mouse error, the exit screen, the break, the window size
 // notice, and the terminal handed back after each end.
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -65,5 +66,196 @@ TEST(Harness, ReportsTheEndOfAProgramWithoutATerminal) {
   EXPECT_EQ(run.Stdout, "tty\npiped\n");
 }
 
-}  // namespace
+// The program.
 
+constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
+
+std::vector<std::string> Parameters(int count) {
+  std::vector<std::string> args;
+  for (int i = 1; i <= count; ++i)
+    args.push_back("p" + std::to_string(i));
+  return args;
+}
+
+TEST(Platform, WithoutATerminalTheMouseErrorIsPrintedAsPlainText) {
+  struct Case {
+    int Parameters;
+    Redirect In;
+  };
+  const Case cases[] = {{0, Redirect::Pipe},    {1, Redirect::Pipe},     {0, Redirect::DevNull},
+                        {1, Redirect::DevNull}, {0, Redirect::Terminal}, {1, Redirect::Terminal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("parameters " + std::to_string(c.Parameters) + ", stdin " +
+                 std::to_string(static_cast<int>(c.In)));
+    RunOptions options;
+    options.Args = Parameters(c.Parameters);
+    e2e::Redirection how;
+    how.In = c.In;
+    e2e::RedirectedRun run = e2e::RunRedirected(options, how);
+    EXPECT_EQ(run.Stdout, std::string(MouseError) + "\n");
+    EXPECT_EQ(run.Stderr, "");
+    EXPECT_EQ(run.Terminal, "");  // a terminal on stdin alone is not touched
+    EXPECT_TRUE(run.Status.Exited) << e2e::Describe(run.Status);
+    EXPECT_EQ(run.Status.Code, 0);
+  }
+}
+
+struct ExitLine {
+  int Row;
+  int Column;
+  int Color;
+  std::string Text;
+  bool Whole;  // the row holds exactly this; else the row's text starts with it here
+};
+
+// Rows 1 to 3 are Velmo's own wording; only their start is fixed.
+const std::vector<ExitLine> ExitScreen = {
+    {1, 16, 15, "Velmo 0.1 - ", false},
+    {2, 25, 13, "", false},
+    {3, 28, 11, "", false},
+    {4, 1, 7, "", true},
+    {5, 38, 9, "use:", true},
+    {6, 12, 10, "velmo.exe [(-/+)c] <input_file> <output_file> <password>", true},
+    {7, 36, 12, "Switches:", true},
+    {8, 33, 11, "  +c   - code  ", true},
+    {9, 33, 11, "  -c   - decode", true},
+};
+
+// The exit screen's rows from firstRow on; with colours, each text in its colour on the
+// start-up background.
+void ExpectExitScreen(const e2e::ScreenGrid& screen, int firstRow, bool colours) {
+  for (const ExitLine& line : ExitScreen) {
+    int row = firstRow + line.Row - 1;
+    SCOPED_TRACE("exit screen row " + std::to_string(line.Row) + "\n" + screen.Text());
+    std::string lead(static_cast<size_t>(line.Column - 1), ' ');
+    int length = static_cast<int>(line.Text.size());
+    if (line.Whole) {
+      std::string whole = lead + line.Text;
+      whole.resize(static_cast<size_t>(screen.Columns), ' ');
+      EXPECT_EQ(screen.TextAt(1, row, screen.Columns), whole);
+    } else {
+      EXPECT_EQ(screen.TextAt(1, row, line.Column - 1), lead);
+      EXPECT_NE(screen.Cell(line.Column, row).Glyph, ' ');
+      EXPECT_EQ(screen.TextAt(line.Column, row, length), line.Text);
+      length = static_cast<int>(screen.RowText(row).size()) - (line.Column - 1);
+    }
+    if (!colours) continue;
+    std::vector<int> inks, papers, blinks;
+    for (int column = line.Column; column < line.Column + length; ++column) {
+      e2e::ScreenCell cell = screen.Cell(column, row);
+      inks.push_back(cell.Ink);
+      papers.push_back(cell.Paper);
+      blinks.push_back(cell.Blink);
+    }
+    size_t count = static_cast<size_t>(std::max(length, 0));
+    EXPECT_EQ(inks, std::vector<int>(count, line.Color));
+    EXPECT_EQ(papers, std::vector<int>(count, 0));
+    EXPECT_EQ(blinks, std::vector<int>(count, 0));
+  }
+}
+
+// Every mode the program took is given back: normal screen, no mouse or focus reports,
+// cursor shown, line wrap on, colours reset.
+void ExpectTerminalRestored(const PtySession& session) {
+  for (int mode : {1049, 1003, 1006, 1004}) {
+    e2e::ModeState state = session.Mode(mode);
+    EXPECT_TRUE(state.EverSet) << "mode " << mode << " never set";
+    EXPECT_FALSE(state.On) << "mode " << mode << " left on";
+  }
+  for (int mode : {1000, 1002, 1005, 1015})
+    EXPECT_FALSE(session.Mode(mode).On) << mode;
+  if (session.Mode(7).EverReset) {
+    EXPECT_TRUE(session.Mode(7).On) << "line wrap left off";
+  }
+  EXPECT_FALSE(session.AltScreenShown());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_TRUE(session.PenIsDefault());
+}
+
+TEST(Platform, TheExitScreenIsShownThenLeftOnTheNormalScreen) {
+  struct Case {
+    int Parameters;
+    std::string ColorTerm;
+  };
+  const Case cases[] = {{1, ""}, {3, "truecolor"}, {5, "24bit"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("parameters " + std::to_string(c.Parameters) + ", COLORTERM " + c.ColorTerm);
+    RunOptions options;
+    options.Args = Parameters(c.Parameters);
+    options.ColorTerm = c.ColorTerm;
+    PtySession session(options);
+    e2e::ExitStatus status = session.WaitForExit();
+    ASSERT_TRUE(status.Exited) << e2e::Describe(status) << "\n" << session.Diagnostics();
+    EXPECT_EQ(status.Code, 0);
+
+    const e2e::ScreenGrid& shown = session.LeftAltScreen();
+    ASSERT_EQ(shown.Rows, 50) << session.Diagnostics();
+    ExpectExitScreen(shown, 1, true);
+    for (int row = 10; row <= shown.Rows; ++row)
+      EXPECT_EQ(shown.RowText(row), "") << row;
+
+    ExpectTerminalRestored(session);
+    e2e::ScreenGrid left = session.Screen();
+    int banner = 1;
+    while (banner <= left.Rows - 8 && left.TextAt(16, banner, 12) != "Velmo 0.1 - ")
+      ++banner;
+    if (banner > left.Rows - 8) {
+      ADD_FAILURE() << "the exit screen is not left on the normal screen\n" << left.Text();
+      continue;
+    }
+    ExpectExitScreen(left, banner, false);
+  }
+}
+
+// The main screen (or what stands for it) is on the terminal.
+bool ShowsSomething(const PtySession& session) {
+  if (!session.AltScreenShown()) return false;
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (!session.RowText(row).empty()) return true;
+  }
+  return false;
+}
+
+TEST(Platform, ABreakSignalEndsWithCode255AndTheTerminalRestored) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    PtySession session;
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsSomething(session); }, "the main screen"));
+    session.Signal(signal);
+    e2e::ExitStatus status = session.WaitForExit();
+    ASSERT_TRUE(status.Exited) << e2e::Describe(status) << "\n" << session.Diagnostics();
+    EXPECT_EQ(status.Code, 255);
+    ExpectTerminalRestored(session);
+    std::string left = session.Screen().Text();
+    for (const std::string& line : session.Scrollback())
+      left += line + "\n";
+    EXPECT_NE(left.find("^C"), std::string::npos) << left;
+  }
+}
+
+// The notice names the size needed and the size there is.
+TEST(Platform, AWindowTooSmallShowsANoticeUntilItGrows) {
+  struct Size {
+    int Columns;
+    int Rows;
+  };
+  for (Size size : {Size{80, 24}, Size{79, 50}, Size{80, 49}}) {
+    std::string have = std::to_string(size.Columns) + "x" + std::to_string(size.Rows);
+    SCOPED_TRACE(have);
+    RunOptions options;
+    options.Columns = size.Columns;
+    options.Rows = size.Rows;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForTextAnywhere("80x50"));
+    EXPECT_TRUE(session.WaitForTextAnywhere(have));
+    session.Resize(80, 50);
+    EXPECT_TRUE(session.WaitFor(
+        [&] {
+          return ShowsSomething(session) &&
+                 session.Screen().Text().find("80x50") == std::string::npos;
+        },
+        "the picture in place of the notice"));
+  }
+}
+
+}  // namespace

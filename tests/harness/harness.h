@@ -67,6 +67,9 @@ struct ScreenGrid {
   int Columns = 0;
   int Rows = 0;
   std::vector<ScreenCell> Cells;  // row by row
+  int CursorColumn = 0;
+  int CursorRow = 0;
+  bool CursorVisible = false;
 
   ScreenCell Cell(int column, int row) const;
   // CP437 bytes of one row, '?' for characters CP437 lacks, trailing blanks dropped.
