@@ -81,12 +81,15 @@ TEST(Platform, WithoutATerminalTheMouseErrorIsPrintedAsPlainText) {
   struct Case {
     int Parameters;
     Redirect In;
+    const char* Name;
   };
-  const Case cases[] = {{0, Redirect::Pipe},    {1, Redirect::Pipe},     {0, Redirect::DevNull},
-                        {1, Redirect::DevNull}, {0, Redirect::Terminal}, {1, Redirect::Terminal}};
+  const Case cases[] = {
+      {0, Redirect::Pipe, "a pipe"},         {1, Redirect::Pipe, "a pipe"},
+      {0, Redirect::DevNull, "/dev/null"},   {1, Redirect::DevNull, "/dev/null"},
+      {0, Redirect::Terminal, "a terminal"}, {1, Redirect::Terminal, "a terminal"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE("parameters " + std::to_string(c.Parameters) + ", stdin " +
-                 std::to_string(static_cast<int>(c.In)));
+    SCOPED_TRACE(std::to_string(c.Parameters) + " parameters, stdin " + c.Name);
     RunOptions options;
     options.Args = Parameters(c.Parameters);
     e2e::Redirection how;
