@@ -3,6 +3,7 @@
 #include "device/console.h"
 
 #include "device/console_state.h"
+#include "device/terminal.h"
 
 ConsoleState Console = {
     .Columns = 80,
@@ -15,9 +16,12 @@ ConsoleState Console = {
     .Paper = StartupPaper,
     .Blink = false,
     .Changes = 0,
+    .Bells = 0,
 };
 
-static Cell BlankCell() { return Cell{' ', Console.Ink, Console.Paper, Console.Blink}; }
+static Cell BlankCell() {
+  return Cell{' ', Console.Ink, Console.Paper, Console.Blink};
+}
 
 static bool SameCell(const Cell& a, const Cell& b) {
   return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
@@ -33,7 +37,8 @@ static void PutCell(int column, int row, const Cell& cell) {
 static void FillScreen() {
   Cell blank = BlankCell();
   for (int row = 1; row <= ConsoleMaxRows; ++row)
-    for (int column = 1; column <= ConsoleMaxColumns; ++column) PutCell(column, row, blank);
+    for (int column = 1; column <= ConsoleMaxColumns; ++column)
+      PutCell(column, row, blank);
 }
 
 void SetTextMode(uint16_t mode) {
@@ -66,17 +71,20 @@ void MoveCursor(int column, int row) {
 
 void SetTextColor(int color) {
   Console.Ink = static_cast<uint8_t>(color & 15);
-  Console.Blink = (color & 0xF0) != 0;
+  Console.Blink = static_cast<unsigned>(color) >= 16;
 }
 
-void SetBackground(int color) { Console.Paper = static_cast<uint8_t>(color & 7); }
+void SetBackground(int color) {
+  Console.Paper = static_cast<uint8_t>(color & 7);
+}
 
 static void ScrollUp() {
   for (int row = 1; row < Console.Rows; ++row)
     for (int column = 1; column <= Console.Columns; ++column)
       PutCell(column, row, Console.Cells[row * ConsoleMaxColumns + (column - 1)]);
   Cell blank = BlankCell();
-  for (int column = 1; column <= Console.Columns; ++column) PutCell(column, Console.Rows, blank);
+  for (int column = 1; column <= Console.Columns; ++column)
+    PutCell(column, Console.Rows, blank);
 }
 
 static void NextRow() {
@@ -88,9 +96,11 @@ static void NextRow() {
 }
 
 void WriteChar(uint8_t c) {
+  CheckBreak();
   switch (c) {
     case 7:
-      return;  // the beep: nothing to draw
+      Console.Bells++;
+      return;
     case 8:
       if (Console.CursorColumn > 1) Console.CursorColumn--;
       return;
@@ -103,7 +113,8 @@ void WriteChar(uint8_t c) {
     default:
       break;
   }
-  PutCell(Console.CursorColumn, Console.CursorRow, Cell{c, Console.Ink, Console.Paper, Console.Blink});
+  PutCell(Console.CursorColumn, Console.CursorRow,
+          Cell{c, Console.Ink, Console.Paper, Console.Blink});
   if (Console.CursorColumn < Console.Columns) {
     Console.CursorColumn++;
   } else {
@@ -113,7 +124,8 @@ void WriteChar(uint8_t c) {
 }
 
 void WriteText(const Str& text) {
-  for (int i = 0; i < text.Length; ++i) WriteChar(text.Chars[i]);
+  for (int i = 0; i < text.Length; ++i)
+    WriteChar(text.Chars[i]);
 }
 
 void SetCursorShape(uint8_t startLine) {
@@ -122,18 +134,36 @@ void SetCursorShape(uint8_t startLine) {
   Console.CursorShown = shown;
 }
 
-int ScreenColumns() { return Console.Columns; }
-int ScreenRows() { return Console.Rows; }
+int ScreenColumns() {
+  return Console.Columns;
+}
+int ScreenRows() {
+  return Console.Rows;
+}
 
 Cell ScreenCell(int column, int row) {
   if (column < 1 || column > Console.Columns || row < 1 || row > Console.Rows) return Cell{};
   return Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
 }
 
-int CursorColumn() { return Console.CursorColumn; }
-int CursorRow() { return Console.CursorRow; }
-bool CursorVisible() { return Console.CursorShown; }
-uint8_t CurrentInk() { return Console.Ink; }
-uint8_t CurrentPaper() { return Console.Paper; }
-bool CurrentBlink() { return Console.Blink; }
-uint32_t ScreenChangeCount() { return Console.Changes; }
+int CursorColumn() {
+  return Console.CursorColumn;
+}
+int CursorRow() {
+  return Console.CursorRow;
+}
+bool CursorVisible() {
+  return Console.CursorShown;
+}
+uint8_t CurrentInk() {
+  return Console.Ink;
+}
+uint8_t CurrentPaper() {
+  return Console.Paper;
+}
+bool CurrentBlink() {
+  return Console.Blink;
+}
+uint32_t ScreenChangeCount() {
+  return Console.Changes;
+}

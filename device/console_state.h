@@ -20,6 +20,7 @@ struct ConsoleState {
   uint8_t Paper;
   bool Blink;
   uint32_t Changes;
+  uint32_t Bells;  // grows with every code 7 written; the presenter rings the terminal's bell
 };
 
 extern ConsoleState Console;

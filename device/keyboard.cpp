@@ -1,11 +1,43 @@
-// Placeholder keyboard glue.
+// The keyboard calls and the waits: the screen is brought up to date before anything waits,
+// and a wait for a key sleeps in poll() until the terminal sends something.
+#include "device/clock.h"
 #include "device/console.h"
 #include "device/input.h"
 #include "device/terminal.h"
 
-void WaitMs(uint16_t) {}
+namespace {
+
+// A lone Esc is decided after a short wait; the look comes back for it.
+constexpr int EscapeWaitMs = 5;
+// Longest sleep in a key wait; signals and input end it sooner.
+constexpr int KeyWaitMs = 1000;
+
+}  // namespace
+
+void WaitMs(uint16_t ms) {
+  PresentNow();
+  int64_t end = MonotonicMicros() + static_cast<int64_t>(ms) * 1000;
+  for (;;) {
+    int64_t left = end - MonotonicMicros();
+    if (left <= 0) return;
+    // Input is left waiting; a signal ends the sleep early for a redraw or a break.
+    SleepMs(static_cast<int>((left + 999) / 1000));
+    PresentNow();
+  }
+}
+
 bool KeyWaiting() {
   PollDevice();
   return KeyQueued();
 }
-uint8_t ReadKeyCode() { return TakeKey(); }
+
+uint8_t ReadKeyCode() {
+  CheckBreak();
+  for (;;) {
+    if (KeyQueued()) return TakeKey();
+    LookAtTerminal();
+    if (KeyQueued()) return TakeKey();
+    PresentNow();
+    WaitForInput(InputAwaitingEscape() ? EscapeWaitMs : KeyWaitMs);
+  }
+}

@@ -1,15 +1,385 @@
-// Placeholder until the terminal presenter lands: nothing is drawn.
+// The terminal: taking and handing it back, its size, frames, and the paced look at input.
+//
+//   Taking and handing back  raw mode and the mode sequences, async-signal-safe
+//   Window size              the notice for a window too small for the screen
+//   Frames                   paced to about 60 a second
+//   The look                 input into the decoder; the idle wait in poll()
+//   Break                    "^C", then the end with code 255
+//   Opening and closing      the final screen left on the normal screen
 #include "device/terminal.h"
 
-void OpenTerminal() {}
-bool TerminalPresent() { return false; }
-void PollDevice() {}
-void PresentNow() {}
-void WaitForInput(int) {}
-void CloseTerminal() {}
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "device/clock.h"
+#include "device/console.h"
+#include "device/console_state.h"
 #include "device/device.h"
 #include "device/files.h"
+#include "device/input.h"
+#include "device/presenter.h"
+#include "device/terminal_state.h"
+
+TerminalState Term = {};
+volatile sig_atomic_t TerminalTaken = 0;
+volatile sig_atomic_t BreakSignal = 0;
+
+namespace {
+
+// PollDevice calls between looks at the clock: many while the program works, few while it
+// idles, so that an idle loop soon reaches its wait in poll().
+constexpr int BusyStride = 256;
+constexpr int IdleStride = 16;
+// While the program works the terminal is looked at no more often than this.
+constexpr int64_t LookIntervalMicros = 1000;
+constexpr int64_t FrameIntervalMicros = 16667;
+// A run that moved file bytes this recently is never held up by the idle wait.
+constexpr int64_t FileQuietMicros = 100000;
+constexpr int IdleWaitMs = 10;
+constexpr int EscapeWaitMs = 5;
+// Mouse reports already on their way when reporting is switched off: the terminal answers a
+// status request after them, and all before the answer is read and dropped.
+constexpr int DrainLimitMs = 300;
+constexpr char StatusRequest[] = "\x1b[5n";
+constexpr char StatusAnswer[] = "\x1b[0n";
+
+char FrameBuffer[FrameCapacity];
+
+void Append(char* sequence, int& length, const char* text) {
+  int count = static_cast<int>(std::strlen(text));
+  std::memcpy(sequence + length, text, static_cast<size_t>(count));
+  length += count;
+}
+
+// Set in this order, undone in the reverse one.
+void PrepareSequences() {
+  Term.TakeLength = 0;
+  Term.RestoreLength = 0;
+  if (!Term.OutputTty) return;
+  Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1049h\x1b[?7l");
+  if (Term.Reports) {
+    Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1003h\x1b[?1006h\x1b[?1004h");
+    Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[?1004l\x1b[?1006l\x1b[?1003l");
+  }
+  Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l");
+  if (Term.Reports) Append(Term.RestoreSequence, Term.RestoreLength, StatusRequest);
+}
+
+// Keys arrive byte by byte as typed, Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z among them;
+// reads never wait (VMIN and VTIME 0), which is what the look needs.
+void PrepareRawMode() {
+  termios raw = Term.Saved;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | INPCK | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  Term.Raw = raw;
+}
+
+int64_t ElapsedMs(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Reads and drops input until the answer to the status request, so that no report reaches
+// the shell. Gives up when the terminal is silent or gone.
+void DrainReports() {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int matched = 0;
+  constexpr int answerLength = sizeof(StatusAnswer) - 1;
+  while (matched < answerLength) {
+    int64_t left = DrainLimitMs - ElapsedMs(start);
+    if (left <= 0) break;
+    pollfd fd{0, POLLIN, 0};
+    int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (fd.revents & POLLIN) == 0) break;
+    char bytes[512];
+    ssize_t count = read(0, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    for (ssize_t i = 0; i < count && matched < answerLength; ++i) {
+      if (bytes[i] == StatusAnswer[matched]) {
+        matched++;
+      } else {
+        matched = (bytes[i] == StatusAnswer[0]) ? 1 : 0;
+      }
+    }
+  }
+  tcflush(0, TCIFLUSH);
+}
+
+}  // namespace
+
+// ---- Taking and handing back ------------------------------------------------------------
+
+bool WriteAll(int fd, const char* bytes, int count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, static_cast<size_t>(count));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd out{fd, POLLOUT, 0};
+        if (poll(&out, 1, 1000) >= 0) continue;
+      }
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<int>(written);
+  }
+  return true;
+}
+
+void TakeTerminal() {
+  if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Raw);
+  if (Term.OutputTty) WriteAll(1, Term.TakeSequence, Term.TakeLength);
+  TerminalTaken = 1;
+  RedrawSignal = 1;
+  SignalArrived = 1;
+}
+
+void HandBackTerminal() {
+  if (!TerminalTaken) return;
+  TerminalTaken = 0;
+  if (Term.OutputTty) WriteAll(1, Term.RestoreSequence, Term.RestoreLength);
+  if (Term.Reports && !Term.InputGone) DrainReports();
+  if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Saved);
+}
+
+// ---- Window size ------------------------------------------------------------------------
+
+namespace {
+
+void ReadWindowSize() {
+  winsize size{};
+  int fd = Term.OutputTty ? 1 : Term.ControlFd;
+  if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    Term.WindowColumns = size.ws_col;
+    Term.WindowRows = size.ws_row;
+  } else {
+    Term.WindowColumns = ConsoleMaxColumns;
+    Term.WindowRows = ConsoleMaxRows;
+  }
+}
+
+bool WindowTooSmall() {
+  return Term.WindowColumns < Console.Columns || Term.WindowRows < Console.Rows;
+}
+
+bool NoticeCurrent() {
+  return Term.NoticeShown && Term.NoticeColumns == Term.WindowColumns &&
+         Term.NoticeRows == Term.WindowRows && Term.NoticeNeed == Console.Rows;
+}
+
+void ShowSizeNotice() {
+  int length = RenderSizeNotice(Console.Columns, Console.Rows, Term.WindowColumns, Term.WindowRows,
+                                FrameBuffer, FrameCapacity);
+  WriteAll(1, FrameBuffer, length);
+  Term.NoticeShown = true;
+  Term.NoticeColumns = Term.WindowColumns;
+  Term.NoticeRows = Term.WindowRows;
+  Term.NoticeNeed = Console.Rows;
+  // The program's screen is drawn whole again once it fits.
+  Term.Presenter.Valid = false;
+}
+
+// ---- Frames -----------------------------------------------------------------------------
+
+bool FrameWanted() {
+  if (!Term.OutputTty || !TerminalTaken) return false;
+  if (WindowTooSmall()) return !NoticeCurrent();
+  return FramePending(Term.Presenter, Console);
+}
+
+void SendFrame(int64_t now) {
+  Term.LastFrame = now;
+  if (WindowTooSmall()) {
+    ShowSizeNotice();
+    return;
+  }
+  Term.NoticeShown = false;
+  int length = RenderFrame(Term.Presenter, Console, FrameBuffer, FrameCapacity);
+  if (length > 0) WriteAll(1, FrameBuffer, length);
+}
+
+// Sends a wanted frame when it is due; else the milliseconds until it is, or -1 for none.
+int PresentWhenDue(int64_t now) {
+  if (!FrameWanted()) return -1;
+  int64_t due = Term.LastFrame + FrameIntervalMicros;
+  if (now < due) return static_cast<int>((due - now + 999) / 1000);
+  SendFrame(now);
+  return -1;
+}
+
+// ---- The look ---------------------------------------------------------------------------
+
+void ActOnSignals() {
+  if (!SignalArrived) return;
+  SignalArrived = 0;
+  if (BreakSignal) RunBreak();
+  if (ResizeSignal || RedrawSignal) {
+    ResizeSignal = 0;
+    RedrawSignal = 0;
+    ReadWindowSize();
+    Term.Presenter.Valid = false;
+    Term.NoticeShown = false;
+  }
+}
+
+// One read of what the terminal sent; true when there was something.
+bool ReadInput(int64_t now) {
+  bool got = false;
+  if (Term.InputTty && !Term.InputGone) {
+    uint8_t bytes[4096];
+    ssize_t count = read(0, bytes, sizeof bytes);
+    if (count > 0) {
+      FeedInput(bytes, static_cast<int>(count), now / 1000);
+      got = true;
+    }
+  }
+  SettleInput(now / 1000);
+  return got;
+}
+
+// Nothing new, nothing drawn and no file byte moved since the previous look: the program is
+// idle and may wait in poll(), where input ends the wait at once.
+void Look(int64_t now) {
+  Term.LastLook = now;
+  bool input = ReadInput(now);
+  uint32_t changes = ScreenChangeCount();
+  uint32_t files = FileActivityCount();
+  if (files != Term.LookedFiles) Term.LastFileMove = now;
+  bool moved = input || changes != Term.LookedChanges || files != Term.LookedFiles ||
+               now - Term.LastFileMove < FileQuietMicros;
+  Term.LookedChanges = changes;
+  Term.LookedFiles = files;
+  Term.Busy = moved;
+  int frameDueMs = PresentWhenDue(now);
+  if (moved || !Term.InputTty) return;
+  int timeout = IdleWaitMs;
+  if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
+  if (InputAwaitingEscape() && EscapeWaitMs < timeout) timeout = EscapeWaitMs;
+  WaitForInput(timeout);
+  ActOnSignals();
+  now = MonotonicMicros();
+  if (ReadInput(now)) Term.Busy = true;
+  PresentWhenDue(now);
+}
+
+}  // namespace
+
+void PollDevice() {
+  if (--Term.Countdown > 0 && !SignalArrived) return;
+  Term.Countdown = Term.Busy ? BusyStride : IdleStride;
+  ActOnSignals();
+  int64_t now = MonotonicMicros();
+  if (Term.Busy && now - Term.LastLook < LookIntervalMicros) return;
+  Look(now);
+}
+
+void LookAtTerminal() {
+  ActOnSignals();
+  ReadInput(MonotonicMicros());
+}
+
+void PresentNow() {
+  ActOnSignals();
+  if (FrameWanted()) SendFrame(MonotonicMicros());
+}
+
+void WaitForInput(int timeoutMs) {
+  pollfd fd{0, POLLIN, 0};
+  bool watch = Term.InputTty && !Term.InputGone;
+  int ready = poll(watch ? &fd : nullptr, watch ? 1 : 0, timeoutMs);
+  if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    // The terminal is gone: the same end as SIGHUP.
+    Term.InputGone = true;
+    BreakSignal = 1;
+    SignalArrived = 1;
+  }
+}
+
+void SleepMs(int ms) {
+  poll(nullptr, 0, ms);
+}
+
+bool TerminalPresent() {
+  return Term.Opened && Term.InputTty && Term.OutputTty;
+}
+
+// ---- Break ------------------------------------------------------------------------------
+
+void RunBreak() {
+  BreakSignal = 0;
+  BreakRunning = 1;
+  DiscardKeys();
+  WriteChar(94);
+  WriteChar(67);
+  WriteChar(13);
+  WriteChar(10);
+  EndProgram(255);
+}
+
+// ---- Opening and closing ----------------------------------------------------------------
+
+namespace {
+
+bool TrueColorTerminal() {
+  const char* colorTerm = std::getenv("COLORTERM");
+  if (colorTerm == nullptr) return false;
+  return std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0;
+}
+
+void CloseAtExit() {
+  CloseTerminal();
+}
+
+}  // namespace
+
+// A sanitizer's report ends the program without a signal; it hands the terminal back first.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+void OpenTerminal() {
+  if (Term.Opened) return;
+  Term.Opened = true;
+  Term.InputTty = isatty(0) == 1;
+  Term.OutputTty = isatty(1) == 1;
+  Term.Reports = Term.InputTty && Term.OutputTty;
+  Term.ControlFd = Term.InputTty ? 0 : (Term.OutputTty ? 1 : -1);
+  if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
+  Term.Presenter.TrueColor = TrueColorTerminal();
+  PrepareRawMode();
+  PrepareSequences();
+  ReadWindowSize();
+  InstallSignalHandlers();
+  std::atexit(CloseAtExit);
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
+  if (Term.ControlFd >= 0 || Term.OutputTty) TakeTerminal();
+}
+
+void CloseTerminal() {
+  if (!Term.Opened || Term.Closed) return;
+  Term.Closed = true;
+  BlockSignals();
+  if (FrameWanted()) SendFrame(MonotonicMicros());
+  HandBackTerminal();
+  // What the program leaves on its screen stays readable after it ends.
+  int length = RenderScreenText(Console, Term.OutputTty, Term.Presenter.TrueColor, FrameBuffer,
+                                FrameCapacity);
+  WriteAll(1, FrameBuffer, length);
+}
 
 void StartDevices(int argc, char** argv) {
   SetParameters(argc, argv);

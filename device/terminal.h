@@ -3,6 +3,7 @@
 // Only device/ uses this header.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 // Takes the terminal when standard input and output are terminals (idempotent). Installs the
@@ -14,10 +15,24 @@ bool TerminalPresent();
 // when one is due, and when nothing moved since the previous look may block briefly in poll().
 // Every console, keyboard and mouse query calls it; it is cheap when no look is due.
 void PollDevice();
+// Reads waiting input and acts on signals now, whatever the pacing; never blocks.
+void LookAtTerminal();
 // Sends every changed cell now (before waits and at the end).
 void PresentNow();
-// Blocks until input arrives or timeoutMs passes (for ReadKeyCode and WaitMs).
+// Blocks until input arrives or timeoutMs passes (for ReadKeyCode and WaitMs); a signal ends
+// the wait early.
 void WaitForInput(int timeoutMs);
+// Sleeps, leaving input waiting; a signal ends the sleep early.
+void SleepMs(int ms);
 // Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
 // prints the final screen on the normal screen (plain text lines when output is no terminal).
 void CloseTerminal();
+
+// A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on.
+extern volatile sig_atomic_t BreakSignal;
+// The break: waiting keys dropped, "^C" and a line end at the cursor, exit code 255.
+[[noreturn]] void RunBreak();
+// Called at every key read and write: one flag test.
+inline void CheckBreak() {
+  if (BreakSignal) RunBreak();
+}

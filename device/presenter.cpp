@@ -1,0 +1,284 @@
+// Frames for the terminal: which cells changed, the colour sequences that draw them, and the
+// cursor placed and shown as the console has it.
+#include "device/presenter.h"
+
+#include <cstring>
+
+#include "device/cp437.h"
+
+namespace {
+
+// Bytes under construction; never runs past its capacity.
+struct Output {
+  char* Data;
+  int Length;
+  int Capacity;
+};
+
+void Put(Output& out, const char* bytes, int count) {
+  if (count > out.Capacity - out.Length) count = out.Capacity - out.Length;
+  std::memcpy(out.Data + out.Length, bytes, static_cast<size_t>(count));
+  out.Length += count;
+}
+
+void Put(Output& out, const char* text) {
+  Put(out, text, static_cast<int>(std::strlen(text)));
+}
+
+void PutNumber(Output& out, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0)
+    Put(out, &digits[--count], 1);
+}
+
+void PutCursorTo(Output& out, int column, int row) {
+  Put(out, "\x1b[");
+  PutNumber(out, row);
+  Put(out, ";");
+  PutNumber(out, column);
+  Put(out, "H");
+}
+
+// DOS numbers its colours blue, green, red from the low bit; ANSI red, green, blue.
+constexpr uint8_t AnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  uint8_t R, G, B;
+};
+
+constexpr Rgb VgaPalette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+constexpr int DefaultInk = 16;
+constexpr int DefaultPaper = 8;
+
+// The terminal's drawing colours: a DOS colour, or the terminal's own default.
+struct Pen {
+  int Ink;
+  int Paper;
+  bool Blink;
+};
+
+// The start-up colours show as the terminal's own, so that what the program leaves on the
+// screen reads on light and dark themes alike.
+Pen PenOf(const Cell& cell) {
+  Pen pen{cell.Ink, cell.Paper, cell.Blink};
+  if (cell.Paper == StartupPaper) {
+    pen.Paper = DefaultPaper;
+    if (cell.Ink == StartupInk) pen.Ink = DefaultInk;
+  }
+  return pen;
+}
+
+// base 30 for the text colour, 40 for the background.
+void PutColor(Output& out, int base, int color, bool trueColor) {
+  if (trueColor) {
+    const Rgb& rgb = VgaPalette[color];
+    PutNumber(out, base + 8);
+    Put(out, ";2;");
+    PutNumber(out, rgb.R);
+    Put(out, ";");
+    PutNumber(out, rgb.G);
+    Put(out, ";");
+    PutNumber(out, rgb.B);
+  } else if (color < 8) {
+    PutNumber(out, base + AnsiOfDos[color]);
+  } else {
+    PutNumber(out, base + 60 + AnsiOfDos[color - 8]);
+  }
+}
+
+void PutSeparator(Output& out, bool& first) {
+  if (!first) Put(out, ";");
+  first = false;
+}
+
+// A pen the terminal may not know yet; Known false means "send it whole after a reset".
+struct PenState {
+  Pen Current;
+  bool Known;
+};
+
+void PutPen(Output& out, PenState& state, Pen wanted, bool trueColor) {
+  bool reset = !state.Known;
+  bool blink = reset ? wanted.Blink : wanted.Blink != state.Current.Blink;
+  bool ink = reset ? wanted.Ink != DefaultInk : wanted.Ink != state.Current.Ink;
+  bool paper = reset ? wanted.Paper != DefaultPaper : wanted.Paper != state.Current.Paper;
+  state.Current = wanted;
+  state.Known = true;
+  if (!reset && !blink && !ink && !paper) return;
+  bool first = true;
+  Put(out, "\x1b[");
+  if (reset) {
+    PutSeparator(out, first);
+    Put(out, "0");
+  }
+  if (blink) {
+    PutSeparator(out, first);
+    Put(out, wanted.Blink ? "5" : "25");
+  }
+  if (ink) {
+    PutSeparator(out, first);
+    if (wanted.Ink == DefaultInk) {
+      Put(out, "39");
+    } else {
+      PutColor(out, 30, wanted.Ink, trueColor);
+    }
+  }
+  if (paper) {
+    PutSeparator(out, first);
+    if (wanted.Paper == DefaultPaper) {
+      Put(out, "49");
+    } else {
+      PutColor(out, 40, wanted.Paper, trueColor);
+    }
+  }
+  Put(out, "m");
+}
+
+void PutGlyph(Output& out, uint8_t glyph) {
+  char utf8[3];
+  Put(out, utf8, Cp437Utf8(glyph, utf8));
+}
+
+bool SameCell(const Cell& a, const Cell& b) {
+  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+}
+
+// What a cleared terminal shows in every cell.
+constexpr Cell ClearedCell = {' ', StartupInk, StartupPaper, false};
+
+void StartFullFrame(PresenterState& presenter, const ConsoleState& console, Output& out) {
+  Put(out, "\x1b[0m\x1b[?25l\x1b[2J");
+  for (Cell& cell : presenter.Shown)
+    cell = ClearedCell;
+  presenter.ShownRows = console.Rows;
+  presenter.Valid = true;
+  presenter.CursorShown = false;
+  presenter.CursorColumn = 0;
+  presenter.CursorRow = 0;
+}
+
+bool IsBlankGlyph(uint8_t glyph) {
+  return glyph == ' ' || glyph == 0 || glyph == 255;
+}
+
+// The last column of a row that shows anything, 0 for an empty row.
+int RowEnd(const ConsoleState& console, int row, bool colors) {
+  for (int column = console.Columns; column >= 1; --column) {
+    const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
+    if (!IsBlankGlyph(cell.Glyph)) return column;
+    if (colors && cell.Paper != StartupPaper) return column;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool FramePending(const PresenterState& presenter, const ConsoleState& console) {
+  if (!presenter.Valid || presenter.ShownRows != console.Rows) return true;
+  if (presenter.ShownChanges != console.Changes || presenter.ShownBells != console.Bells)
+    return true;
+  if (presenter.CursorShown != console.CursorShown) return true;
+  return console.CursorShown && (presenter.CursorColumn != console.CursorColumn ||
+                                 presenter.CursorRow != console.CursorRow);
+}
+
+int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity) {
+  Output output{out, 0, capacity};
+  PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
+  if (!presenter.Valid || presenter.ShownRows != console.Rows) {
+    StartFullFrame(presenter, console, output);
+    pen.Known = true;
+  }
+  int column = presenter.CursorColumn;
+  int row = presenter.CursorRow;
+  for (int r = 1; r <= console.Rows; ++r) {
+    for (int c = 1; c <= console.Columns; ++c) {
+      int index = (r - 1) * ConsoleMaxColumns + (c - 1);
+      const Cell& cell = console.Cells[index];
+      if (SameCell(cell, presenter.Shown[index])) continue;
+      // A visible cursor would flicker along the cells being drawn.
+      if (presenter.CursorShown) Put(output, "\x1b[?25l");
+      presenter.CursorShown = false;
+      if (row != r || column != c) PutCursorTo(output, c, r);
+      PutPen(output, pen, PenOf(cell), presenter.TrueColor);
+      PutGlyph(output, cell.Glyph);
+      presenter.Shown[index] = cell;
+      row = r;
+      column = c + 1;  // past the last column no move is assumed
+    }
+  }
+  if (console.CursorShown) {
+    if (row != console.CursorRow || column != console.CursorColumn) {
+      PutCursorTo(output, console.CursorColumn, console.CursorRow);
+      row = console.CursorRow;
+      column = console.CursorColumn;
+    }
+    if (!presenter.CursorShown) Put(output, "\x1b[?25h");
+  } else if (presenter.CursorShown) {
+    Put(output, "\x1b[?25l");
+  }
+  presenter.CursorShown = console.CursorShown;
+  presenter.CursorColumn = column;
+  presenter.CursorRow = row;
+  presenter.ShownChanges = console.Changes;
+  // Several beeps in one frame ring once.
+  if (presenter.ShownBells != console.Bells) Put(output, "\a");
+  presenter.ShownBells = console.Bells;
+  return output.Length;
+}
+
+int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, char* out,
+                     int capacity) {
+  Output output{out, 0, capacity};
+  int lastRow = 0;
+  for (int row = 1; row <= console.Rows; ++row)
+    if (RowEnd(console, row, colors) > 0) lastRow = row;
+  for (int row = 1; row <= lastRow; ++row) {
+    PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
+    int end = RowEnd(console, row, colors);
+    for (int column = 1; column <= end; ++column) {
+      const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
+      if (colors) PutPen(output, pen, PenOf(cell), trueColor);
+      PutGlyph(output, cell.Glyph);
+    }
+    // A line end in a coloured pen would paint the rest of the line.
+    if (pen.Known) Put(output, "\x1b[0m");
+    Put(output, "\n");
+  }
+  return output.Length;
+}
+
+int RenderSizeNotice(int needColumns, int needRows, int haveColumns, int haveRows, char* out,
+                     int capacity) {
+  Output output{out, 0, capacity};
+  Put(output, "\x1b[0m\x1b[?25l\x1b[2J");
+  char line[3][64];
+  Output lines[3] = {{line[0], 0, 64}, {line[1], 0, 64}, {line[2], 0, 64}};
+  Put(lines[0], "Velmo needs a window of ");
+  PutNumber(lines[0], needColumns);
+  Put(lines[0], "x");
+  PutNumber(lines[0], needRows);
+  Put(lines[0], " characters;");
+  Put(lines[1], "this one is ");
+  PutNumber(lines[1], haveColumns);
+  Put(lines[1], "x");
+  PutNumber(lines[1], haveRows);
+  Put(lines[1], ".");
+  Put(lines[2], "Enlarge the window to go on.");
+  for (int i = 0; i < 3 && i < haveRows; ++i) {
+    PutCursorTo(output, 1, i + 1);
+    Put(output, lines[i].Data, lines[i].Length < haveColumns ? lines[i].Length : haveColumns);
+  }
+  return output.Length;
+}

@@ -1,0 +1,40 @@
+// The presenter: the bytes that show the console grid on a terminal. A frame carries only the
+// cells that differ from what the terminal already shows, so the grid can be mirrored often
+// and cheaply. Everything here writes into the caller's buffer and touches no terminal, which
+// is what lets the tests read a frame back through a terminal emulator.
+#pragma once
+
+#include <cstdint>
+
+#include "device/console_state.h"
+
+// Room for the largest frame: every cell with a full colour change and its own cursor move.
+constexpr int FrameCapacity = 1 << 18;
+
+// What the terminal shows, as far as the presenter knows.
+struct PresenterState {
+  Cell Shown[ConsoleMaxColumns * ConsoleMaxRows];
+  int ShownRows;
+  uint32_t ShownChanges;  // the console's change count the last frame covered
+  uint32_t ShownBells;    // the console's bells the terminal has rung
+  int CursorColumn;       // where the terminal's cursor stands after the last frame
+  int CursorRow;
+  bool CursorShown;
+  bool Valid;      // false: the next frame clears the terminal and draws every cell
+  bool TrueColor;  // the exact VGA colours as 24-bit colour, else the 16 ANSI colours
+};
+
+// The console differs from what the last frame showed (or no frame was sent yet).
+bool FramePending(const PresenterState& presenter, const ConsoleState& console);
+// The next frame into out; returns its length, 0 when the terminal shows the console already.
+// The presenter then takes the frame as shown.
+int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity);
+
+// The screen as lines to leave behind when the program ends: with colours for a terminal, or
+// plain UTF-8 text. Trailing blanks and empty rows are dropped.
+int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, char* out,
+                     int capacity);
+
+// The notice shown while the window is too small for the console's screen.
+int RenderSizeNotice(int needColumns, int needRows, int haveColumns, int haveRows, char* out,
+                     int capacity);

@@ -1,0 +1,130 @@
+// Signals: the break signals, a stop from outside and the continue after it, window size
+// changes, and crashes. Handlers only set flags or hand the terminal back with prepared bytes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "device/terminal.h"
+#include "device/terminal_state.h"
+
+volatile sig_atomic_t SignalArrived = 0;
+volatile sig_atomic_t ResizeSignal = 0;
+volatile sig_atomic_t RedrawSignal = 0;
+volatile sig_atomic_t BreakRunning = 0;
+
+namespace {
+
+volatile sig_atomic_t StoppedTaken = 0;  // the terminal was handed back for a stop
+
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashCount = sizeof(CrashSignals) / sizeof(CrashSignals[0]);
+struct sigaction PreviousCrashAction[CrashCount];
+
+// A crash may come from an overflowing stack; its handler runs on a stack of its own.
+alignas(16) char CrashStack[1 << 16];
+
+// The first break signal is acted on at the next key read or write; a second one while the
+// first waits (the program may be stuck) ends it at once.
+void OnBreak(int) {
+  if (BreakSignal || BreakRunning) {
+    HandBackTerminal();
+    _exit(255);
+  }
+  BreakSignal = 1;
+  SignalArrived = 1;
+}
+
+void OnResize(int) {
+  ResizeSignal = 1;
+  SignalArrived = 1;
+}
+
+void Install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+// Gives the terminal back, stops as the default action would, and takes it again on the way
+// out (the continue handler redraws).
+void OnStop(int) {
+  int savedErrno = errno;
+  StoppedTaken = TerminalTaken;
+  HandBackTerminal();
+  Install(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  Install(SIGTSTP, OnStop);
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  int savedErrno = errno;
+  if (StoppedTaken || TerminalTaken) {
+    StoppedTaken = 0;
+    TakeTerminal();
+  }
+  errno = savedErrno;
+}
+
+// Hands the terminal back and lets the crash take its course: a fault raised by the program
+// strikes again under the previous handler (a sanitizer's report, or the default core dump).
+void OnCrash(int signal, siginfo_t* info, void*) {
+  HandBackTerminal();
+  for (int i = 0; i < CrashCount; ++i) {
+    if (CrashSignals[i] != signal) continue;
+    struct sigaction previous = PreviousCrashAction[i];
+    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+    sigaction(signal, &previous, nullptr);
+  }
+  if (info == nullptr || info->si_code <= 0 || signal == SIGABRT) raise(signal);
+}
+
+void InstallCrashHandlers() {
+  stack_t stack{};
+  stack.ss_sp = CrashStack;
+  stack.ss_size = sizeof CrashStack;
+  sigaltstack(&stack, nullptr);
+  for (int i = 0; i < CrashCount; ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(CrashSignals[i], &action, &PreviousCrashAction[i]);
+  }
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  for (int signal : BreakSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    if (previous.sa_handler != SIG_IGN) Install(signal, OnBreak);
+  }
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
+  Install(SIGWINCH, OnResize);
+  // A closed output pipe shows as a failed write, not as a sudden death.
+  Install(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers();
+}
+
+void BlockSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : BreakSignals)
+    sigaddset(&set, signal);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}

@@ -1,0 +1,64 @@
+// The terminal module's state, shared with its signal handlers. Only terminal.cpp and
+// signals.cpp use it.
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <cstdint>
+
+#include "device/presenter.h"
+
+constexpr int SequenceCapacity = 128;
+
+struct TerminalState {
+  bool Opened;
+  bool Closed;
+  bool InputTty;   // keys come from standard input
+  bool OutputTty;  // the presenter draws on standard output
+  bool Reports;    // mouse and focus reports are on (both are terminals)
+  bool InputGone;  // the terminal hung up: nothing more to read
+  int ControlFd;   // the terminal whose settings change, -1 for none
+  termios Saved;
+  termios Raw;
+  // Prepared in advance so that a signal handler only has to write them.
+  char TakeSequence[SequenceCapacity];
+  int TakeLength;
+  char RestoreSequence[SequenceCapacity];
+  int RestoreLength;
+  int WindowColumns;
+  int WindowRows;
+  // The paced look.
+  int Countdown;  // PollDevice calls left before the clock is read
+  bool Busy;      // the previous look found something
+  int64_t LastLook;
+  int64_t LastFrame;
+  int64_t LastFileMove;
+  uint32_t LookedChanges;
+  uint32_t LookedFiles;
+  // The size notice on screen, and for what.
+  bool NoticeShown;
+  int NoticeColumns;
+  int NoticeRows;
+  int NoticeNeed;
+  PresenterState Presenter;
+};
+
+extern TerminalState Term;
+
+// Set by the signal handlers; SignalArrived says "look at the others".
+extern volatile sig_atomic_t SignalArrived;
+extern volatile sig_atomic_t ResizeSignal;
+extern volatile sig_atomic_t RedrawSignal;
+extern volatile sig_atomic_t BreakRunning;
+// The modes are set on the terminal.
+extern volatile sig_atomic_t TerminalTaken;
+
+// Async-signal-safe: only write, poll, read, tcsetattr and tcflush.
+void TakeTerminal();
+void HandBackTerminal();
+bool WriteAll(int fd, const char* bytes, int count);
+
+void InstallSignalHandlers();
+// Holds off the asynchronous signals while the program ends.
+void BlockSignals();

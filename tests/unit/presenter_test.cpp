@@ -1,0 +1,343 @@
+// The presenter's frames read back through a terminal emulator (libvterm) give the grid again:
+// glyphs, colours in both palettes, blinking, the cursor; and frames carry only what changed.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+#include "device/console_state.h"
+#include "device/cp437.h"
+#include "device/presenter.h"
+
+namespace {
+
+// The VGA text palette, DOS colour order.
+constexpr uint32_t Vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// ANSI index of each DOS colour (the swap is its own inverse).
+constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Emulator {
+  VTerm* Term;
+  VTermScreen* Screen;
+  bool CursorVisible;
+};
+
+int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<Emulator*>(user)->CursorVisible = value->boolean;
+  return 1;
+}
+
+void DropOutput(const char*, size_t, void*) {}
+
+VTermScreenCallbacks Callbacks() {
+  VTermScreenCallbacks callbacks;
+  std::memset(&callbacks, 0, sizeof callbacks);
+  callbacks.settermprop = OnTermProp;
+  return callbacks;
+}
+
+const VTermScreenCallbacks ScreenCallbacks = Callbacks();
+
+struct EmulatorDeleter {
+  void operator()(Emulator* e) const {
+    vterm_free(e->Term);
+    delete e;
+  }
+};
+using EmulatorPtr = std::unique_ptr<Emulator, EmulatorDeleter>;
+
+EmulatorPtr NewEmulator() {
+  EmulatorPtr e(new Emulator{vterm_new(50, 80), nullptr, true});
+  vterm_set_utf8(e->Term, 1);
+  vterm_output_set_callback(e->Term, DropOutput, nullptr);
+  e->Screen = vterm_obtain_screen(e->Term);
+  vterm_screen_enable_altscreen(e->Screen, 1);
+  vterm_screen_set_callbacks(e->Screen, &ScreenCallbacks, e.get());
+  vterm_screen_reset(e->Screen, 1);
+  return e;
+}
+
+void Feed(Emulator& e, const char* bytes, int count) {
+  vterm_input_write(e.Term, bytes, static_cast<size_t>(count));
+}
+
+int DosOfColor(const VTermColor& color, bool foreground) {
+  if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&color)) return StartupInk;
+  if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&color)) return StartupPaper;
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    int index = color.indexed.idx;
+    return (index & 8) | AnsiOf[index & 7];
+  }
+  uint32_t rgb =
+      (uint32_t{color.rgb.red} << 16) | (uint32_t{color.rgb.green} << 8) | color.rgb.blue;
+  for (int i = 0; i < 16; ++i)
+    if (Vga[i] == rgb) return i;
+  return -1;
+}
+
+// A cell as the emulator shows it, in the console's terms.
+Cell ShownCell(const Emulator& e, int column, int row) {
+  VTermScreenCell cell;
+  std::memset(&cell, 0, sizeof cell);
+  vterm_screen_get_cell(e.Screen, VTermPos{row - 1, column - 1}, &cell);
+  int glyph = cell.chars[0] == 0 ? ' ' : Cp437OfUnicode(cell.chars[0]);
+  for (int code = 1; code < 32 && glyph < 0; ++code)
+    if (Cp437Unicode[code] == cell.chars[0]) glyph = code;
+  if (cell.chars[0] == Cp437Unicode[127]) glyph = 127;
+  EXPECT_EQ(cell.width, 1) << "at " << column << "," << row;
+  return Cell{static_cast<uint8_t>(glyph), static_cast<uint8_t>(DosOfColor(cell.fg, true)),
+              static_cast<uint8_t>(DosOfColor(cell.bg, false)), cell.attrs.blink != 0};
+}
+
+std::string Describe(const Cell& c) {
+  return "glyph " + std::to_string(c.Glyph) + " ink " + std::to_string(c.Ink) + " paper " +
+         std::to_string(c.Paper) + (c.Blink ? " blink" : "");
+}
+
+// Every cell of the console as the emulator shows it. Glyph 0 shows as a blank.
+void ExpectEmulatorShowsConsole(const Emulator& e) {
+  for (int row = 1; row <= Console.Rows; ++row)
+    for (int column = 1; column <= Console.Columns; ++column) {
+      Cell want = ScreenCell(column, row);
+      if (want.Glyph == 0) want.Glyph = ' ';
+      Cell got = ShownCell(e, column, row);
+      ASSERT_EQ(Describe(got), Describe(want)) << "at " << column << "," << row;
+    }
+}
+
+struct Frames {
+  PresenterState Presenter{};
+  std::vector<char> Buffer = std::vector<char>(FrameCapacity);
+
+  int Send(Emulator& e) {
+    int length = RenderFrame(Presenter, Console, Buffer.data(), FrameCapacity);
+    EXPECT_LT(length, FrameCapacity);
+    Feed(e, Buffer.data(), length);
+    return length;
+  }
+};
+
+void Put(int column, int row, uint8_t glyph, int ink, int paper, bool blink) {
+  Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)] =
+      Cell{glyph, static_cast<uint8_t>(ink), static_cast<uint8_t>(paper), blink};
+  Console.Changes++;
+}
+
+}  // namespace
+
+TEST(Cp437, KnownGlyphsAndReverseLookup) {
+  struct Case {
+    uint8_t Code;
+    uint16_t Unicode;
+  };
+  const Case cases[] = {{0x01, 0x263A}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7},
+                        {0xB3, 0x2502}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF},
+                        {0xFE, 0x25A0}, {0xFF, 0x00A0}, {'A', 'A'},     {0x00, ' '}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Cp437Unicode[c.Code], c.Unicode) << int(c.Code);
+  for (int code = 128; code < 256; ++code)
+    EXPECT_EQ(Cp437OfUnicode(Cp437Unicode[code]), code);
+  EXPECT_EQ(Cp437OfUnicode(0x263A), -1) << "picture glyphs are not typed";
+  EXPECT_EQ(Cp437OfUnicode(0x20AC), -1) << "the euro sign has no code";
+}
+
+TEST(Presenter, AllGlyphsRoundTrip) {
+  SetTextMode(TextMode80x50);
+  for (int code = 0; code < 256; ++code)
+    Put(1 + code % 80, 1 + code / 80, code, code % 16, 7, false);
+  for (int code = 0; code < 256; ++code)
+    Put(1 + code % 80, 10 + code / 80, code, 7, 0, false);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  ExpectEmulatorShowsConsole(*e);
+}
+
+TEST(Presenter, EveryColourPairInBothPalettes) {
+  for (bool trueColor : {false, true}) {
+    SetTextMode(TextMode80x50);
+    int i = 0;
+    for (int blink = 0; blink < 2; ++blink)
+      for (int paper = 0; paper < 8; ++paper)
+        for (int ink = 0; ink < 16; ++ink, ++i) {
+          Put(1 + i % 80, 1 + i / 80, 'A' + ink, ink, paper, blink != 0);
+          // The same pair on a blank and on a block.
+          Put(1 + i % 80, 20 + i / 80, ' ', ink, paper, blink != 0);
+          Put(1 + i % 80, 30 + i / 80, 0xDB, ink, paper, blink != 0);
+        }
+    EmulatorPtr e = NewEmulator();
+    Frames frames;
+    frames.Presenter.TrueColor = trueColor;
+    frames.Send(*e);
+    SCOPED_TRACE(trueColor ? "24-bit" : "16 colours");
+    ExpectEmulatorShowsConsole(*e);
+  }
+}
+
+TEST(Presenter, StartUpColoursShowAsTheTerminalsOwn) {
+  SetTextMode(TextMode80x25);
+  WriteText(StrOf("grey"));
+  SetTextColor(15);
+  WriteText(StrOf("white"));
+  PresenterState presenter{};
+  std::vector<char> buffer(FrameCapacity);
+  std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
+  EXPECT_EQ(frame.find("\x1b[0mgrey"), std::string::npos) << "no pen needed for grey";
+  EXPECT_NE(frame.find("grey\x1b[97mwhite"), std::string::npos);
+  EXPECT_EQ(frame.find("40"), std::string::npos) << "black paper is never sent";
+}
+
+TEST(Presenter, OnlyChangesAreSent) {
+  SetTextMode(TextMode80x50);
+  SetTextColor(14);
+  SetBackground(1);
+  ClearScreen();
+  WriteText(StrOf("Velmo"));
+  SetCursorShape(CursorHiddenLine);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  EXPECT_GT(frames.Send(*e), 4000);
+  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  EXPECT_EQ(frames.Send(*e), 0);
+
+  // Writing what is there already sends nothing either.
+  MoveCursor(1, 1);
+  WriteText(StrOf("Velmo"));
+  EXPECT_EQ(frames.Send(*e), 0);
+
+  MoveCursor(40, 30);
+  SetTextColor(12 + 16);
+  WriteChar(0xFE);
+  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  int length = frames.Send(*e);
+  EXPECT_GT(length, 0);
+  EXPECT_LT(length, 40);
+  ExpectEmulatorShowsConsole(*e);
+}
+
+TEST(Presenter, CursorFollowsTheConsoleCursorAndItsShape) {
+  SetTextMode(TextMode80x25);
+  MoveCursor(48, 9);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(e->Term), &cursor);
+  EXPECT_EQ(cursor.col, 47);
+  EXPECT_EQ(cursor.row, 8);
+  EXPECT_TRUE(e->CursorVisible);
+
+  SetCursorShape(CursorHiddenLine);
+  EXPECT_GT(frames.Send(*e), 0);
+  EXPECT_FALSE(e->CursorVisible);
+
+  // A hidden cursor's moves send nothing; shown again, it stands where the console has it.
+  MoveCursor(3, 20);
+  EXPECT_EQ(frames.Send(*e), 0);
+  SetCursorShape(CursorShownLine);
+  frames.Send(*e);
+  vterm_state_get_cursorpos(vterm_obtain_state(e->Term), &cursor);
+  EXPECT_EQ(cursor.col, 2);
+  EXPECT_EQ(cursor.row, 19);
+  EXPECT_TRUE(e->CursorVisible);
+}
+
+TEST(Presenter, ModeChangeRedrawsWhole) {
+  SetTextMode(TextMode80x50);
+  SetBackground(4);
+  ClearScreen();
+  MoveCursor(80, 50);
+  WriteText(StrOf("z"));  // scrolls
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  ExpectEmulatorShowsConsole(*e);
+
+  SetTextMode(TextMode80x25);
+  WriteText(StrOf("Error"));
+  frames.Send(*e);
+  ExpectEmulatorShowsConsole(*e);
+  for (int row = 26; row <= 50; ++row)
+    EXPECT_EQ(Describe(ShownCell(*e, 80, row)),
+              Describe(Cell{' ', StartupInk, StartupPaper, false}));
+}
+
+TEST(Presenter, BellRingsOncePerFrame) {
+  SetTextMode(TextMode80x25);
+  PresenterState presenter{};
+  std::vector<char> buffer(FrameCapacity);
+  RenderFrame(presenter, Console, buffer.data(), FrameCapacity);
+  WriteChar(7);
+  WriteChar(7);
+  EXPECT_TRUE(FramePending(presenter, Console));
+  std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
+  EXPECT_EQ(frame, "\a");
+}
+
+TEST(Presenter, FinalScreenAsPlainTextLines) {
+  SetTextMode(TextMode80x25);
+  MoveCursor(16, 1);
+  SetTextColor(15);
+  WriteText(StrOf("Velmo \xB3 \x01"));
+  SetBackground(1);
+  MoveCursor(1, 3);
+  WriteText(StrOf("  x   "));
+  MoveCursor(1, 24);
+  WriteChar(0xFF);
+  std::vector<char> buffer(FrameCapacity);
+  std::string text(buffer.data(),
+                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
+}
+
+TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
+  SetTextMode(TextMode80x25);
+  SetTextColor(10);
+  MoveCursor(12, 6);
+  WriteText(StrOf("velmo.exe"));
+  SetBackground(7);
+  MoveCursor(1, 8);
+  WriteText(StrOf("main screen row on grey   "));
+  SetBackground(0);
+  SetTextColor(7);
+  MoveCursor(1, 9);
+  WriteText(StrOf("Runtime error 101 at 0000:0000."));
+  std::vector<char> buffer(FrameCapacity);
+  int length = RenderScreenText(Console, true, false, buffer.data(), FrameCapacity);
+  std::string text(buffer.data(), length);
+  EXPECT_TRUE(text.ends_with("error 101 at 0000:0000.\x1b[0m\n")) << "no pen left on a line end";
+  // Printed on a fresh screen (line feeds as a terminal's output processing makes them).
+  std::string lines;
+  for (char c : text)
+    lines += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+  EmulatorPtr e = NewEmulator();
+  Feed(*e, lines.data(), static_cast<int>(lines.size()));
+  ExpectEmulatorShowsConsole(*e);
+}
+
+TEST(Presenter, SizeNoticeNamesBothSizes) {
+  std::vector<char> buffer(4096);
+  std::string notice(buffer.data(), RenderSizeNotice(80, 50, 60, 20, buffer.data(), 4096));
+  EmulatorPtr e = NewEmulator();
+  Feed(*e, notice.data(), static_cast<int>(notice.size()));
+  std::string shown;
+  for (int row = 1; row <= 3; ++row)
+    for (int column = 1; column <= 60; ++column) {
+      VTermScreenCell cell;
+      std::memset(&cell, 0, sizeof cell);
+      vterm_screen_get_cell(e->Screen, VTermPos{row - 1, column - 1}, &cell);
+      shown += cell.chars[0] ? static_cast<char>(cell.chars[0]) : ' ';
+    }
+  EXPECT_NE(shown.find("80x50"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("60x20"), std::string::npos) << shown;
+  // Cut to a narrow window, never wrapped into a broken picture.
+  std::string narrow(buffer.data(), RenderSizeNotice(80, 25, 10, 2, buffer.data(), 4096));
+  EXPECT_EQ(narrow.find("characters"), std::string::npos);
+  EXPECT_EQ(narrow.find("Enlarge"), std::string::npos);
+}
