@@ -151,6 +151,18 @@ TEST(DrawBlueButton, RedrawsAfterTheScreenOrTheRecordChanged) {
   EXPECT_EQ(RowGlyphs(5, 10, 16), V + "CLose" + V);
 }
 
+TEST(DrawBlueButton, LongCaptionChangedFarInIsRedrawn) {
+  FreshScreen();
+  PushButton wide{10, 20, 30, 2, 15, StrOf("A caption of 23 letters")};
+  DrawBlueButton(wide);
+  DrawBlueButton(wide);
+  int first = 10 + 15 - wide.Caption.Length / 2;
+  EXPECT_EQ(RowGlyphs(21, first, first + wide.Caption.Length - 1), "A caption of 23 letters");
+  wide.Caption.Chars[20] = 'X';
+  DrawBlueButton(wide);
+  EXPECT_TRUE(CellIs(first + 20, 21, {'X', 15, 1, false}));
+}
+
 TEST(DrawBlueButton, ButtonsTakeTurnsWithoutMixingUp) {
   FreshScreen();
   PushButton help{58, 4, 6, 2, 15, StrOf("Help ")};
