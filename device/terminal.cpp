@@ -280,9 +280,10 @@ void Look(int64_t now) {
 
 }  // namespace
 
-void PollDevice() {
-  if (--Term.Countdown > 0 && !SignalArrived) return;
-  Term.Countdown = Term.Busy ? BusyStride : IdleStride;
+int PollCountdown = 0;
+
+void PollDeviceSlow() {
+  PollCountdown = Term.Busy ? BusyStride : IdleStride;
   ActOnSignals();
   int64_t now = MonotonicMicros();
   if (Term.Busy && now - Term.LastLook < LookIntervalMicros) return;

@@ -13,8 +13,15 @@ void OpenTerminal();
 bool TerminalPresent();
 // The bounded-rate look at the terminal: reads waiting input into the decoder, sends a frame
 // when one is due, and when nothing moved since the previous look may block briefly in poll().
-// Every console, keyboard and mouse query calls it; it is cheap when no look is due.
-void PollDevice();
+// Every console, keyboard and mouse query calls it, in a coding run several times a byte, so
+// between looks it only counts down.
+extern int PollCountdown;
+extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
+void PollDeviceSlow();
+inline void PollDevice() {
+  if (--PollCountdown > 0 && !SignalArrived) return;
+  PollDeviceSlow();
+}
 // Reads waiting input and acts on signals now, whatever the pacing; never blocks.
 void LookAtTerminal();
 // Sends every changed cell now (before waits and at the end).

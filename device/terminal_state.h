@@ -29,8 +29,7 @@ struct TerminalState {
   int WindowColumns;
   int WindowRows;
   // The paced look.
-  int Countdown;  // PollDevice calls left before the clock is read
-  bool Busy;      // the previous look found something
+  bool Busy;  // the previous look found something
   int64_t LastLook;
   int64_t LastFrame;
   int64_t LastFileMove;
@@ -46,8 +45,7 @@ struct TerminalState {
 
 extern TerminalState Term;
 
-// Set by the signal handlers; SignalArrived says "look at the others".
-extern volatile sig_atomic_t SignalArrived;
+// Set by the signal handlers (with SignalArrived, in terminal.h).
 extern volatile sig_atomic_t ResizeSignal;
 extern volatile sig_atomic_t RedrawSignal;
 extern volatile sig_atomic_t BreakRunning;
