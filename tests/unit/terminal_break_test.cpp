@@ -1,0 +1,79 @@
+// A break signal is acted on at the next key read or write: "^C" and a line end go to the
+// cursor, waiting keys are dropped, and the program ends with code 255, its screen left behind
+// as text.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "device/console.h"
+#include "device/simulate.h"
+#include "device/terminal.h"
+
+namespace {
+
+// The device layer as it runs with neither stream a terminal; the final screen goes to
+// standard error, where the death test reads it.
+void StartWithoutTerminal() {
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  dup2(2, 1);
+  OpenTerminal();
+  SetTextMode(TextMode80x25);
+  MoveCursor(3, 2);
+  WriteText(StrOf("Velmo"));
+}
+
+enum class Next { Write, KeyRead, KeyTest };
+
+void BreakThen(int signal, Next next) {
+  StartWithoutTerminal();
+  SimulateInput("k");
+  raise(signal);
+  // Reading the screen back is neither a key read nor a write.
+  if (ScreenCell(3, 2).Glyph != 'V') std::abort();
+  switch (next) {
+    case Next::Write:
+      WriteChar('x');
+      break;
+    case Next::KeyRead:
+      ReadKeyCode();
+      break;
+    case Next::KeyTest:
+      for (int i = 0; i < 100000; ++i)
+        KeyWaiting();
+      break;
+  }
+  std::abort();
+}
+
+}  // namespace
+
+TEST(TerminalBreak, EndsWithCaretCAt255OnTheNextKeyReadOrWrite) {
+  struct Case {
+    int Signal;
+    Next Then;
+  };
+  const Case cases[] = {{SIGTERM, Next::Write},
+                        {SIGINT, Next::KeyRead},
+                        {SIGHUP, Next::KeyTest},
+                        {SIGQUIT, Next::Write}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Signal);
+    EXPECT_EXIT(BreakThen(c.Signal, c.Then), testing::ExitedWithCode(255), "^\n  Velmo\\^C\n$");
+  }
+}
+
+TEST(TerminalBreak, TheLineEndScrollsOnTheLastRow) {
+  auto run = [] {
+    StartWithoutTerminal();
+    MoveCursor(75, 25);
+    WriteText(StrOf("end"));
+    raise(SIGTERM);
+    WriteChar('x');
+    std::abort();
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(255), "\n {74}end\\^C\n$");
+}
