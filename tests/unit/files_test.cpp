@@ -14,6 +14,7 @@
 
 #include "device/console.h"
 #include "device/files.h"
+#include "device/terminal.h"
 
 namespace {
 
@@ -189,7 +190,12 @@ TEST_F(Files, FailingCallsEndWithTheirErrorCode) {
 }
 
 TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
+  // The final screen, runtime-error line and all, is printed at the end; stderr carries it
+  // here so that the death test can read it.
   auto fewBytes = [] {
+    dup2(2, 1);
+    OpenTerminal();
+    SetTextMode(TextMode80x25);
     BindFile(Target, StrOf("/dev/full"));
     if (CreateFile(Target) != 0) _exit(7);
     for (int i = 0; i < 10; ++i)
@@ -197,7 +203,8 @@ TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
     CloseFile(Target);
     _exit(0);
   };
-  EXPECT_EXIT(fewBytes(), testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(fewBytes(), testing::ExitedWithCode(101),
+              "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
   auto manyBytes = [] {
     BindFile(Target, StrOf("/dev/full"));
     if (CreateFile(Target) != 0) _exit(7);
