@@ -347,6 +347,12 @@ void CloseAtExit() {
   CloseTerminal();
 }
 
+// A terminal the program may use. A job started in the background would be stopped the
+// moment it read or set its terminal, so there it runs as without one.
+bool ForegroundTerminal(int fd) {
+  return isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp();
+}
+
 }  // namespace
 
 // A sanitizer's report ends the program without a signal; it hands the terminal back first.
@@ -355,8 +361,8 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__
 void OpenTerminal() {
   if (Term.Opened) return;
   Term.Opened = true;
-  Term.InputTty = isatty(0) == 1;
-  Term.OutputTty = isatty(1) == 1;
+  Term.InputTty = ForegroundTerminal(0);
+  Term.OutputTty = ForegroundTerminal(1);
   Term.Reports = Term.InputTty && Term.OutputTty;
   Term.ControlFd = Term.InputTty ? 0 : (Term.OutputTty ? 1 : -1);
   if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
