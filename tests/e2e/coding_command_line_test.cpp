@@ -1,0 +1,201 @@
+// The command-line run from outside: round trips, refusals and what follows them, in an 80x50
+// terminal and with standard input and output redirected.
+#include <string>
+
+#include "coding_e2e.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr char AlreadyCoded[] = "\"INPUT FILE IS ALREADY CODED\"";
+constexpr char NotCoded[] = "\"INPUT FILE ISN`T CODED\"";
+constexpr char CannotRead[] = "\"CAN`T READ FROM INPUT FILE\"";
+constexpr char CannotWrite[] = "\"CAN`T WRITE TO FILE\"";
+constexpr char NoPassword[] = "Nie wpisano hasla.";
+
+// A command-line run in the pty that reaches its loop ends on the exit screen with code 0.
+void RunInPty(const RunOptions& options) {
+  PtySession session(options);
+  ExitStatus status = session.WaitForExit(60000);
+  ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+}
+
+void RunWithoutTerminal(const RunOptions& options) {
+  RedirectedRun run = RunRedirected(options, Redirection{}, 60000);
+  ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+  EXPECT_EQ(run.Status.Code, 0);
+  EXPECT_NE(run.Stdout.find("Switches:"), std::string::npos) << run.Stdout;
+}
+
+TEST(CodingCommandLine, RoundTripsInATerminalAndWithout) {
+  TempDir dir;
+  for (bool terminal : {true, false})
+    for (size_t size : {1u, 3u, 300u, 70000u}) {
+      SCOPED_TRACE(std::to_string(size) + (terminal ? " bytes in the pty" : " bytes, no terminal"));
+      std::string source = Pattern(size);
+      WriteFile(dir / "in", source);
+      auto run = terminal ? RunInPty : RunWithoutTerminal;
+      run(Velmo({"+c", dir / "in", dir / "coded", "sekret"}));
+      std::string coded = ReadFile(dir / "coded");
+      ASSERT_EQ(coded.size(), size + 3);
+      EXPECT_EQ(coded.substr(0, 3), "ZRB");
+      EXPECT_NE(coded.substr(3), source);  // the password's mask is not 0
+      run(Velmo({"-C", dir / "coded", dir / "decoded", "sekret"}));
+      EXPECT_TRUE(ReadFile(dir / "decoded") == source);
+      // Any other switch word codes, as "+c" does.
+      run(Velmo({"decode", dir / "in", dir / "coded2", "sekret"}));
+      EXPECT_TRUE(ReadFile(dir / "coded2") == coded);
+    }
+}
+
+// A run refused before its loop leaves its message and falls through to the interactive loop.
+TEST(CodingCommandLine, RefusalsInATerminalFallThroughToTheInteractiveLoop) {
+  TempDir dir;
+  WriteFile(dir / "coded", "ZRB123");
+  WriteFile(dir / "plain", "plain");
+  WriteFile(dir / "empty", "");
+  struct Case {
+    std::string Switch, Input, Output, Password, Status, OutputField;
+  };
+  const Case cases[] = {
+      {"+c", dir / "coded", dir / "out", "pw", AlreadyCoded, ""},
+      {"-c", dir / "plain", dir / "out", "pw", NotCoded, ""},
+      {"+c", dir / "missing", dir / "out", "pw", CannotRead, ""},
+      {"+c", dir / "plain", dir / "no-dir/out", "pw", "Kodowanie...         ", CannotWrite},
+      {"+c", dir / "plain", dir / "plain", "pw", "Kodowanie...         ", CannotWrite},
+      {"+c", dir / "plain", dir / "out", "", NoPassword, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Switch + " " + c.Input + " " + c.Output + " '" + c.Password + "'");
+    PtySession session(Velmo({c.Switch, c.Input, c.Output, c.Password}));
+    ASSERT_TRUE(WaitForStatus(session, c.Status));
+    if (!c.OutputField.empty()) {
+      ASSERT_TRUE(session.WaitForText(7, 33, c.OutputField));
+    }
+    // The loop answers keys: Alt+K turns the direction box over.
+    int mark = session.Cell(6, 9).Glyph;
+    session.SendKeys("\x1bk");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Cell(6, 9).Glyph != mark; }, "Alt+K"));
+    session.SendKeys("\x1b");
+    ExitStatus status = session.WaitForExit();
+    EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    EXPECT_EQ(ReadFile(dir / "plain"), "plain");
+  }
+  // An empty input stops silently, also from the command line.
+  PtySession session(Velmo({"+c", dir / "empty", dir / "out", "pw"}));
+  ASSERT_TRUE(session.WaitForText(31, 12, "Rozmiar: 0,0 kB"));
+  EXPECT_EQ(session.TextAt(7, 42, 41), std::string(41, ' '));
+  session.SendKeys("\x1b");
+  EXPECT_TRUE(session.WaitForExit().Exited);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Without a terminal nobody can use the loop: the final screen is printed and the exit code
+// is 1, so that a script sees the failure.
+TEST(CodingCommandLine, RefusalsWithoutATerminalEndWithCodeOne) {
+  TempDir dir;
+  WriteFile(dir / "coded", "ZRB123");
+  WriteFile(dir / "plain", "plain");
+  WriteFile(dir / "keep", "keep");
+  struct Case {
+    std::string Switch, Input, Output, Password, Message;
+  };
+  const Case cases[] = {
+      {"+c", dir / "coded", dir / "out", "pw", AlreadyCoded},
+      {"-c", dir / "plain", dir / "out", "pw", NotCoded},
+      {"+c", dir / "missing", dir / "out", "pw", CannotRead},
+      {"+c", dir / "plain", dir / "no-dir/out", "pw", CannotWrite},
+      {"+c", dir / "plain", dir / "plain", "pw", CannotWrite},
+      {"+c", dir / "plain", dir / "keep", "", NoPassword},
+  };
+  for (Redirect in : {Redirect::Pipe, Redirect::DevNull, Redirect::Terminal})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Switch + " " + c.Input + " " + c.Output + " '" + c.Password + "'");
+      Redirection how;
+      how.In = in;
+      RedirectedRun run = RunRedirected(Velmo({c.Switch, c.Input, c.Output, c.Password}), how);
+      ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+      EXPECT_EQ(run.Status.Code, 1);
+      EXPECT_NE(run.Stdout.find(c.Message), std::string::npos) << run.Stdout;
+      EXPECT_EQ(run.Stdout.find("Switches:"), std::string::npos);
+      EXPECT_FALSE(fs::exists(dir / "out"));
+      EXPECT_EQ(ReadFile(dir / "plain"), "plain");
+      EXPECT_EQ(ReadFile(dir / "keep"), "keep");
+    }
+}
+
+TEST(CodingCommandLine, AWordTooLongForATextIsAWrongCommandLine) {
+  TempDir dir;
+  WriteFile(dir / "in", "data");
+  std::string longName = dir / std::string(250, 'n');  // over 255 characters with the directory
+  for (const RunOptions& options :
+       {Velmo({"+c", dir / "in", longName, "pw"}),
+        Velmo({"+c", dir / "in", dir / "out", std::string(256, 'p')})}) {
+    PtySession session(options);
+    ExitStatus status = session.WaitForExit();
+    EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  int files = 0;
+  for (auto& entry : fs::directory_iterator(dir.Path))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST(CodingCommandLine, InfoPanelNamesTheFileAfterTheLastSlash) {
+  TempDir dir;
+  WriteFile(dir / "notes.txt", "ZRB");
+  PtySession session(Velmo({"+c", dir / "notes.txt", dir / "out", "pw"}));
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: notes.txt"));
+  ASSERT_TRUE(WaitForStatus(session, AlreadyCoded));
+  EXPECT_EQ(session.TextAt(31, 12, 16), "Rozmiar: 0,3 kB\xDB");
+  session.SendKeys("\x03");
+  EXPECT_TRUE(session.WaitForExit().Exited);
+}
+
+// A 5 GiB input shows its true size; Esc cancels the run, erases the output and, from the
+// command line, ends on the exit screen.
+TEST(CodingCommandLine, EscDuringAHugeRunErasesTheOutput) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
+  ASSERT_TRUE(session.WaitForText(31, 12, "Rozmiar: 5242880,0 kB"));
+  ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+  ASSERT_TRUE(session.WaitFor([&] { return fs::exists(dir / "out"); }, "the output created"));
+  session.SendKeys("\x1b");
+  ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// The Close button answers one cell further right and down during a run; a click there ends
+// the program and keeps what was written.
+TEST(CodingCommandLine, CloseDuringARunEndsAndKeepsThePartialOutput) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
+  ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+  session.SendMouse(MouseAction::Motion, MouseButton::None, 79, 7);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 12; }, "Close lit"));
+  session.SendMouse(MouseAction::Motion, MouseButton::None, 60, 30);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 15; }, "Close unlit"));
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return fs::exists(dir / "out") && fs::file_size(dir / "out") > 0; }, "bytes written"));
+  session.SendMouse(MouseAction::Press, MouseButton::Left, 79, 7);
+  ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+  ASSERT_TRUE(fs::exists(dir / "out"));
+  auto size = fs::file_size(dir / "out");
+  EXPECT_GT(size, 3u);
+  EXPECT_LT(size, (5ULL << 30) + 3);
+  EXPECT_EQ(ReadFile(dir / "out").substr(0, 3), "ZRB");
+}
+
+}  // namespace
