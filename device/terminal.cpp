@@ -28,6 +28,7 @@
 #include "device/terminal_state.h"
 
 TerminalState Term = {};
+int PollCountdown = 0;
 volatile sig_atomic_t TerminalTaken = 0;
 volatile sig_atomic_t BreakSignal = 0;
 
@@ -253,9 +254,11 @@ bool ReadInput(int64_t now) {
   return got;
 }
 
-// Nothing new, nothing drawn and no file byte moved since the previous look: the program is
-// idle and may wait in poll(), where input ends the wait at once.
+// Nothing new, nothing drawn and no file byte moved in two looks running (the program had a
+// look's time to answer what came before): it is idle and may wait in poll(), where input
+// ends the wait at once.
 void Look(int64_t now) {
+  bool wasBusy = Term.Busy;
   Term.LastLook = now;
   bool input = ReadInput(now);
   uint32_t changes = ScreenChangeCount();
@@ -267,20 +270,22 @@ void Look(int64_t now) {
   Term.LookedFiles = files;
   Term.Busy = moved;
   int frameDueMs = PresentWhenDue(now);
-  if (moved || !Term.InputTty) return;
+  if (moved || wasBusy || !Term.InputTty) return;
   int timeout = IdleWaitMs;
   if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
   if (InputAwaitingEscape() && EscapeWaitMs < timeout) timeout = EscapeWaitMs;
   WaitForInput(timeout);
   ActOnSignals();
   now = MonotonicMicros();
-  if (ReadInput(now)) Term.Busy = true;
+  Term.LastLook = now;
+  if (ReadInput(now)) {
+    Term.Busy = true;
+    PollCountdown = BusyStride;
+  }
   PresentWhenDue(now);
 }
 
 }  // namespace
-
-int PollCountdown = 0;
 
 void PollDeviceSlow() {
   PollCountdown = Term.Busy ? BusyStride : IdleStride;
