@@ -138,10 +138,12 @@ inline void PollCloseButton() {
   uint16_t bottom = static_cast<uint16_t>(close.Y + close.Height + 1);
   uint16_t left = static_cast<uint16_t>(close.X);
   uint16_t top = static_cast<uint16_t>(close.Y);
-  close.Color = MouseOver(left, top, right, bottom) ? 12 : 15;
+  bool over = MouseOver(left, top, right, bottom);
+  close.Color = over ? 12 : 15;
   DrawBlueButton(close);
-  // The program's end stores what the output holds so far.
-  if (MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
+  // A click needs the pointer over the button, so the click test is asked only then. The
+  // program's end stores what the output holds so far.
+  if (over && MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
 }
 
 // Everything a pass does after its data step.

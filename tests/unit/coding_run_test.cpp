@@ -16,6 +16,7 @@
 #include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "coding_screen.h"
+#include "device/console.h"
 #include "device/simulate.h"
 #include "shell/main_screen.h"
 
@@ -221,8 +222,10 @@ TEST_F(CodingRun, EscCancelsAndErasesTheOutputAndTheNextRunCodesAll) {
   EXPECT_EQ(ScreenCell(9, 45).Glyph, 177);
   EXPECT_TRUE(ReadAll(Dir / "in") == source);
 
-  // Other keys are read and ignored: the pending Esc and "x" make Alt+X, 0 then 45.
-  SimulateInput("x");
+  EXPECT_EQ(ReadKeyCode(), 27);  // the second Esc, once its wait is over
+
+  // Other keys are read and ignored, also an extended one: Down is 0 then 80.
+  SimulateInput("x\x1b[B");
   Run(true, Dir / "in", Dir / "out", "x");
   EXPECT_FALSE(KeyWaiting());
   EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x"));
