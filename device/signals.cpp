@@ -52,6 +52,7 @@ void Install(int signal, void (*handler)(int)) {
 // Gives the terminal back, stops as the default action would, and takes it again on the way
 // out (the continue handler redraws).
 void OnStop(int) {
+  if (Term.StopsDiscarded) return;
   int savedErrno = errno;
   StoppedTaken = TerminalTaken;
   HandBackTerminal();
@@ -62,6 +63,12 @@ void OnStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   Install(SIGTSTP, OnStop);
+  // A process group orphaned while the program ran is not stopped either: the terminal is
+  // taken again at once, as the continue handler would have done.
+  if (StoppedTaken) {
+    StoppedTaken = 0;
+    TakeTerminal();
+  }
   errno = savedErrno;
 }
 

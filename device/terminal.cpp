@@ -369,6 +369,7 @@ void OpenTerminal() {
   Term.InputTty = ForegroundTerminal(0);
   Term.OutputTty = ForegroundTerminal(1);
   Term.Reports = Term.InputTty && Term.OutputTty;
+  Term.StopsDiscarded = getpgrp() == getsid(0);
   Term.ControlFd = Term.InputTty ? 0 : (Term.OutputTty ? 1 : -1);
   if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
   Term.Presenter.TrueColor = TrueColorTerminal();

@@ -18,7 +18,10 @@ struct TerminalState {
   bool OutputTty;  // the presenter draws on standard output
   bool Reports;    // mouse and focus reports are on (both are terminals)
   bool InputGone;  // the terminal hung up: nothing more to read
-  int ControlFd;   // the terminal whose settings change, -1 for none
+  // The program leads its own session (started straight from a terminal emulator or tmux):
+  // the system discards stop signals for such an orphaned process group.
+  bool StopsDiscarded;
+  int ControlFd;  // the terminal whose settings change, -1 for none
   termios Saved;
   termios Raw;
   // Prepared in advance so that a signal handler only has to write them.
