@@ -251,6 +251,8 @@ TEST_F(Program, DISABLED_TabLeftByADialogOpenedWithItsButtonStartsEditing) {
   Click(33, 32);  // OK
   ASSERT_TRUE(DialogGone());
   Release(33, 32);
+  // Typed before the editing starts, a key would take the Tab's place in MainKey.
+  ASSERT_TRUE(WaitForGlyph(60, 16, 221, "the caret"));
   Session.SendKeys("zz\r");
   ASSERT_TRUE(Session.WaitForText(60, 16, "**"));
 }
