@@ -19,7 +19,9 @@ void WaitMs(uint16_t ms) {
   int64_t end = MonotonicMicros() + static_cast<int64_t>(ms) * 1000;
   for (;;) {
     int64_t left = end - MonotonicMicros();
-    if (left <= 0) return;
+    // The pointer may have moved or a button come up during the wait: the caller's next mouse
+    // test must see the terminal as it is now, not as it was before the wait.
+    if (left <= 0) return LookAtTerminal();
     // Input is left waiting; a signal ends the sleep early for a redraw or a break.
     SleepMs(static_cast<int>((left + 999) / 1000));
     PresentNow();

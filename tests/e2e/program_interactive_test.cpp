@@ -243,7 +243,7 @@ TEST_F(Program, AClickOnOkClosesAndAnEscReadByTheDialogEndsTheProgram) {
   ExpectEndsOnExitScreen();
 }
 
-TEST_F(Program, DISABLED_TabLeftByADialogOpenedWithItsButtonStartsEditing) {
+TEST_F(Program, TabLeftByADialogOpenedWithItsButtonStartsEditing) {
   Click(66, 5);  // About
   ASSERT_TRUE(AboutShown());
   Release(66, 5);
@@ -269,13 +269,8 @@ TEST_F(Program, TabLeftByADialogOpenedWithItsKeyDoesNothing) {
   EXPECT_EQ(Session.Cell(60, 16).Glyph, Block);
 }
 
-}  // namespace
-
-namespace {
-
-// These two need the pointer read afresh after a wait: the release that arrives during the
-// 300 ms after a toggle or a dialog is not seen by the first click test that follows.
-TEST_F(Program, DISABLED_AClickTogglesOnce) {
+// The release arrives during the 300 ms after the toggle: the next click test must see it.
+TEST_F(Program, AClickTogglesOnce) {
   Click(8, 9);
   ASSERT_TRUE(WaitForGlyph(6, 9, ' ', "clicked"));
   Release(8, 9);
