@@ -3,8 +3,6 @@
 // Sections: messages; checks; progress; the loop; the run.
 #include "coding/coding_run.h"
 
-#include <cmath>
-
 #include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "device/console.h"
@@ -92,36 +90,14 @@ bool PasswordGiven() {
 
 // ---- Progress -----------------------------------------------------------------------------
 
-// The bar's own fill rule. DrawProgressBar writes nothing while the fill stays as it was, so
-// the loop calls it only at the positions where the fill moves on.
-int64_t FillAt(const ProgressBar& bar, int64_t position) {
-  if (bar.Total == 0 || position == 0) return -1;
-  double quotient = static_cast<double>(bar.Total) / static_cast<double>(position);
-  return static_cast<int64_t>(std::round(bar.Width / quotient));
-}
-
-// The first position after the bar's where the drawing would change something. Past the total
-// every drawing redraws (the fill is cut to the width), so that is the last candidate.
-int64_t NextProgressChange(const ProgressBar& bar) {
-  int64_t low = bar.Position;
-  int64_t high = bar.Total + 1;
-  if (low >= high) return low + 1;
-  while (high - low > 1) {
-    int64_t middle = low + (high - low) / 2;
-    if (FillAt(bar, middle) == bar.LastFill)
-      low = middle;
-    else
-      high = middle;
-  }
-  return high;
-}
-
-int64_t ProgressDue = 0;
+// DrawProgressBar draws nothing up to the bar's last quiet position, so the loop calls it only
+// past that.
+int64_t ProgressQuietUntil = 0;
 
 inline void AdvanceProgress() {
-  if (++RunProgress.Position < ProgressDue) return;
+  if (++RunProgress.Position <= ProgressQuietUntil) return;
   DrawProgressBar(RunProgress);
-  ProgressDue = NextProgressChange(RunProgress);
+  ProgressQuietUntil = LastQuietPosition(RunProgress);
 }
 
 // ---- The loop -----------------------------------------------------------------------------
@@ -159,6 +135,35 @@ inline void MaskOneByte(uint8_t mask) {
   AdvanceProgress();
 }
 
+// Passes that can only repeat the one just made. Until the terminal is looked at again the
+// pointer and the keys stay as they are, so each would redraw the Close button as it stands,
+// click nothing and read no key; the bar stays quiet; the input holds a byte beyond them, so
+// none ends the loop; and the output has room for them. They handle one byte each, as a block.
+int64_t QuietPasses() {
+  int64_t passes = QueriesBeforeLook();
+  int64_t input = static_cast<int64_t>(BytesBuffered(InputFile)) - 1;
+  int64_t output = RoomBuffered(OutputFile);
+  int64_t progress = ProgressQuietUntil - RunProgress.Position;
+  if (input < passes) passes = input;
+  if (output < passes) passes = output;
+  if (progress < passes) passes = progress;
+  return passes;
+}
+
+void MaskQuietPasses(uint8_t mask) {
+  int64_t passes = QuietPasses();
+  if (passes <= 0) return;
+  uint32_t count = static_cast<uint32_t>(passes);
+  const uint8_t* from = NextBuffered(InputFile);
+  uint8_t* to = NextBuffered(OutputFile);
+  for (uint32_t i = 0; i < count; ++i)
+    to[i] = TransformByte(from[i], mask);
+  MoveOnBuffered(InputFile, count);
+  MoveOnBuffered(OutputFile, count);
+  RunProgress.Position += passes;
+  SkipQueries(static_cast<int>(count));
+}
+
 // Coding writes the signature on its first pass; decoding drops it on its first three, which
 // count on the bar without drawing it.
 void SignaturePass() {
@@ -178,10 +183,12 @@ void RunLoop(uint8_t mask) {
     SignaturePass();
     if (!PassGoesOn()) return;
   }
-  ProgressDue = RunProgress.Position + 1;
-  do
+  ProgressQuietUntil = RunProgress.Position;
+  for (;;) {
     MaskOneByte(mask);
-  while (PassGoesOn());
+    if (!PassGoesOn()) return;
+    MaskQuietPasses(mask);
+  }
 }
 
 // A cancelled run leaves no partial output behind.
@@ -191,8 +198,7 @@ void FinishRun() {
     StatusLine.Text = StrOf(CancelledMessage);
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);
-    CloseFile(OutputFile);
-    EraseFile(OutputFile);
+    DiscardFile(OutputFile);
   } else {
     StatusLine.Text = StrOf(CompletedMessage);
   }

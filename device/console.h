@@ -53,6 +53,13 @@ bool KeyWaiting();
 // next call returns the scan code at once.
 uint8_t ReadKeyCode();
 
+// How many keyboard and mouse queries from now on can only repeat the answers they give now:
+// none of them looks at the terminal before they are done, and no key waits to be read. A loop
+// that would ask them all may take the answers as they are and count them with SkipQueries,
+// so that the terminal is still looked at on time.
+int QueriesBeforeLook();
+void SkipQueries(int count);
+
 // Reading the grid back (the presenter and the tests).
 int ScreenColumns();
 int ScreenRows();

@@ -279,6 +279,23 @@ void EraseFile(FileVar& file) {
     FailIn(Operation::Erase, CodeOfErrno(errno, file.Path, Direction::Writing));
 }
 
+// What is still buffered or waiting in the system's cache is dropped first: it would only be
+// written out to be erased. Only a regular file is erased, so that an output naming a device
+// such as /dev/null is closed and left in place.
+void DiscardFile(FileVar& file) {
+  RequireOpen(file, Operation::Close);
+  struct stat info {};
+  bool regular = fstat(file.Handle, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && file.Writing) {
+    file.Next = 0;
+    if (ftruncate(file.Handle, 0) != 0) {
+      // Nothing lost: the file is erased next and its bytes were not wanted.
+    }
+  }
+  CloseQuietly(file);
+  if (regular) EraseFile(file);
+}
+
 uint32_t FileActivityCount() {
   return Activity;
 }
@@ -381,6 +398,9 @@ int ParameterLength(int n) {
 // ---- The program's end --------------------------------------------------------------------
 
 void EndProgram(int exitCode) {
+  // The last screen shows before the outputs are written out, which can take a while after a
+  // large run, so that the end answers at once.
+  PresentNow();
   for (FileVar* writer : OpenWriters)
     if (writer != nullptr && writer->Open) CloseQuietly(*writer);
   CloseTerminal();

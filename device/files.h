@@ -64,11 +64,29 @@ inline bool AtEndOfFile(FileVar& file) {
   if (file.Next < file.Filled) return false;
   return AtEndOfFileRefill(file);
 }
+// Block access for a copy loop, over what needs no system call: the bytes ReadByte would give
+// next and the room WriteByte would fill next; MoveOnBuffered takes or fills count of them.
+inline uint32_t BytesBuffered(const FileVar& file) {
+  return file.Next < file.Filled ? file.Filled - file.Next : 0;
+}
+inline uint32_t RoomBuffered(const FileVar& file) {
+  return file.Next < file.Room ? file.Room - file.Next : 0;
+}
+inline uint8_t* NextBuffered(FileVar& file) {
+  return file.Buffer + file.Next;
+}
+inline void MoveOnBuffered(FileVar& file, uint32_t count) {
+  file.Next += count;
+}
+
 int64_t FileLength(FileVar& file);
 // Writes out what is buffered and closes; not open: error 103.
 void CloseFile(FileVar& file);
 // The bound, closed file is deleted.
 void EraseFile(FileVar& file);
+// Closes an open file and deletes it without writing out its bytes first, for an output that
+// is thrown away. A file that is not a regular one (a device) is closed and not deleted.
+void DiscardFile(FileVar& file);
 
 // Never stop: 0 when the file cannot be examined.
 uint16_t FileAttributes(FileVar& file);

@@ -197,7 +197,7 @@ constexpr uint32_t ParamLimit = 65535;
 
 // Only a lone ESC, ESC O or ESC P is decided by time; other pieces are given up after a
 // longer pause so that a cut-off sequence cannot swallow the keys that follow.
-constexpr int64_t EscapeWaitMs = 35;
+constexpr int64_t EscapeWaitMs = 25;
 constexpr int64_t AbandonWaitMs = 500;
 
 struct Decoder {

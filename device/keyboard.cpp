@@ -28,6 +28,15 @@ void WaitMs(uint16_t ms) {
   }
 }
 
+int QueriesBeforeLook() {
+  if (SignalArrived || KeyQueued() || PollCountdown <= 1) return 0;
+  return PollCountdown - 1;
+}
+
+void SkipQueries(int count) {
+  PollCountdown -= count;
+}
+
 bool KeyWaiting() {
   PollDevice();
   return KeyQueued();

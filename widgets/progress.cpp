@@ -133,6 +133,13 @@ static void WritePercent(const ProgressBar& bar, const Str& digits) {
   if (percent == NearlyAll) WritePercent(bar, StrOf("100 %"));
 }
 
+int64_t LastQuietPosition(const ProgressBar& bar) {
+  if (CurrentFill(bar) != bar.LastFill) return bar.Position - 1;
+  const FillRun& run = LatestRun;
+  if (run.Bar != &bar || bar.Position < run.First || bar.Position > run.Last) return bar.Position;
+  return run.Last;
+}
+
 void DrawProgressBar(ProgressBar& bar) {
   bar.Fill = CurrentFill(bar);
   if (bar.Fill == bar.LastFill) return;

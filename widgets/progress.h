@@ -24,3 +24,6 @@ struct ProgressBar {
 
 // Redraws only when the fill differs from LastFill.
 void DrawProgressBar(ProgressBar& bar);
+// The last position, from Position on, up to which DrawProgressBar would draw nothing: a caller
+// that moves the bar on may leave the calls out until the position passes it.
+int64_t LastQuietPosition(const ProgressBar& bar);

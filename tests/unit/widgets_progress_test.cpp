@@ -199,3 +199,33 @@ TEST(DrawProgressBar, FillAlwaysFollowsTheComputation) {
 }
 
 }  // namespace
+
+// A caller may leave out the draws up to LastQuietPosition: they would draw nothing, and the
+// draw just past it changes the bar.
+TEST(DrawProgressBar, LastQuietPositionIsWhereTheNextDrawChangesTheBar) {
+  FreshScreen();
+  const int64_t totals[] = {1, 7, 112, 1000, 999983};
+  for (int64_t total : totals) {
+    SCOPED_TRACE(total);
+    ProgressBar bar = RunBar(total);
+    bar.Position = 1;
+    DrawProgressBar(bar);
+    while (bar.Position < total) {
+      int64_t quiet = LastQuietPosition(bar);
+      ASSERT_GE(quiet, bar.Position);
+      for (int64_t position : {bar.Position + 1, (bar.Position + quiet) / 2, quiet}) {
+        if (position <= bar.Position || position > quiet) continue;
+        ProgressBar probe = bar;
+        probe.Position = position;
+        uint32_t before = ScreenChangeCount();
+        DrawProgressBar(probe);
+        ASSERT_EQ(ScreenChangeCount(), before) << position;
+      }
+      if (quiet >= total) break;
+      int16_t fill = bar.LastFill;
+      bar.Position = quiet + 1;
+      DrawProgressBar(bar);
+      ASSERT_NE(bar.LastFill, fill) << bar.Position;
+    }
+  }
+}
