@@ -228,6 +228,29 @@ TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
   EXPECT_EQ(std::filesystem::file_size(path), 10u);
 }
 
+// A thrown-away output is erased; one that names a device through a link is only closed, so
+// the link (and the device) stay.
+TEST_F(Files, DiscardErasesARegularFileButNoDevice) {
+  std::string path = Dir + "/cancelled.out";
+  Bind(Target, path);
+  ASSERT_EQ(CreateFile(Target), 0);
+  for (int i = 0; i < 100000; ++i)
+    WriteByte(Target, 'x');
+  DiscardFile(Target);
+  EXPECT_FALSE(Target.Open);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  std::string link = Dir + "/null-link";
+  std::filesystem::create_symlink("/dev/null", link);
+  Bind(Target, link);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteByte(Target, 'x');
+  DiscardFile(Target);
+  EXPECT_FALSE(Target.Open);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST(FilesMessage, RuntimeErrorLineAtTheCursor) {
   SetTextMode(TextMode80x25);
   struct Case {
