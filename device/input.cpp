@@ -141,6 +141,12 @@ static void PushCodePoint(uint32_t codePoint) {
 
 static PointerReport Pointer = {1, 1, 0};
 
+// The pointer is a state that the program samples, so a press and its release that arrive in
+// one read (a quick tap) would leave no press to see. Such a release is held back until the
+// next look at the terminal.
+static uint16_t PressedInThisRead;
+static uint16_t HeldReleases;
+
 constexpr int PointerLimit = 9999;
 
 // Terminal button numbers (left, middle, right) as the driver's bits (left 1, right 2,
@@ -153,6 +159,18 @@ static void MovePointer(int column, int row) {
   Pointer.Row = row > PointerLimit ? PointerLimit : row;
 }
 
+static void PressButtons(uint16_t bits) {
+  Pointer.Buttons |= bits;
+  PressedInThisRead |= bits;
+  HeldReleases &= static_cast<uint16_t>(~bits);
+}
+
+static void ReleaseButtons(uint16_t bits) {
+  uint16_t held = bits & PressedInThisRead & Pointer.Buttons;
+  Pointer.Buttons &= static_cast<uint16_t>(~(bits & ~held));
+  HeldReleases |= held;
+}
+
 // code: the terminal's button code; released: an SGR release, or X10's button 3.
 static void ReportPointer(int code, int column, int row, bool released) {
   MovePointer(column, row);
@@ -162,18 +180,18 @@ static void ReportPointer(int code, int column, int row, bool released) {
   if (code & 32) {
     // Motion tells which button is held: none means every button is up by now.
     if (button == 3) {
-      Pointer.Buttons = 0;
+      ReleaseButtons(Pointer.Buttons);
     } else {
-      Pointer.Buttons |= bit;
+      PressButtons(bit);
     }
     return;
   }
   if (button == 3) {
-    Pointer.Buttons = 0;
+    ReleaseButtons(Pointer.Buttons);
   } else if (released) {
-    Pointer.Buttons &= static_cast<uint16_t>(~bit);
+    ReleaseButtons(bit);
   } else {
-    Pointer.Buttons |= bit;
+    PressButtons(bit);
   }
 }
 
@@ -260,6 +278,7 @@ static void DispatchCsi(uint8_t final) {
       return;
     case 'O':
       Pointer.Buttons = 0;  // focus lost: a release may never arrive
+      HeldReleases = 0;
       return;
     default:
       PushNamedKey(KeyOfFinal(final), modifier);
@@ -535,8 +554,14 @@ void SettleInput(int64_t nowMs) {
   if (quiet >= AbandonWaitMs) Input.State = Phase::Ground;
 }
 
+void ReleaseHeldButtons() {
+  Pointer.Buttons &= static_cast<uint16_t>(~HeldReleases);
+  HeldReleases = 0;
+}
+
 void FeedInput(const uint8_t* bytes, int count, int64_t nowMs) {
   SettleInput(nowMs);
+  PressedInThisRead = 0;
   for (int i = 0; i < count; ++i)
     TakeByte(bytes[i]);
   if (count > 0) Input.LastByteMs = nowMs;

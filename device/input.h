@@ -25,3 +25,6 @@ struct PointerReport {
   uint16_t Buttons;
 };
 PointerReport LatestPointer();
+// A release that came in the same read as its press is held back so that the press can be
+// seen; each look at the terminal lets the held ones go first.
+void ReleaseHeldButtons();

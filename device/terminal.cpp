@@ -241,6 +241,7 @@ void ActOnSignals() {
 
 // One read of what the terminal sent; true when there was something.
 bool ReadInput(int64_t now) {
+  ReleaseHeldButtons();
   bool got = false;
   if (Term.InputTty && !Term.InputGone) {
     uint8_t bytes[4096];

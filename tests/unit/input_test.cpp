@@ -187,6 +187,23 @@ TEST(Input, LegacyMouseReportsAndFocus) {
   EXPECT_TRUE(Drain().empty());
 }
 
+// A quick tap comes as press and release in one read: the press stays visible until the next
+// look lets the release go. A release in a later read takes effect at once.
+TEST(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {
+  Feed("\033[<0;5;6M\033[<0;5;6m", 0);
+  EXPECT_EQ(LatestPointer().Buttons, 1);
+  ReleaseHeldButtons();
+  EXPECT_EQ(LatestPointer().Buttons, 0);
+
+  Feed("\033[<2;5;6M", 0);
+  Feed("\033[<2;5;6m", 0);
+  EXPECT_EQ(LatestPointer().Buttons, 0);
+
+  Feed("\033[<0;5;6M\033[<0;5;6m\033[<0;5;6M", 0);  // pressed again: nothing held back
+  ReleaseHeldButtons();
+  EXPECT_EQ(LatestPointer().Buttons, 1);
+}
+
 TEST(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
   std::vector<int> codes = Decode(std::string(300, 'k'));
   EXPECT_EQ(codes.size(), 256u);
