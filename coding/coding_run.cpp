@@ -192,17 +192,20 @@ void RunLoop(uint8_t mask) {
 }
 
 // A cancelled run leaves no partial output behind.
+// The outcome is drawn before a cancelled output is erased: dropping a large partial output
+// takes the system a while, and the cancel shows at once.
 void FinishRun() {
   PlaceStatusLine();
-  if (RunKey == EscKey) {
+  bool cancelled = RunKey == EscKey;
+  if (cancelled) {
     StatusLine.Text = StrOf(CancelledMessage);
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);
-    DiscardFile(OutputFile);
   } else {
     StatusLine.Text = StrOf(CompletedMessage);
   }
   DrawLabel(StatusLine);
+  if (cancelled) DiscardFile(OutputFile);
   CloseRunFiles();
   if (ParameterCount() == 4) ShowExitScreen();
 }

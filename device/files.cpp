@@ -284,6 +284,7 @@ void EraseFile(FileVar& file) {
 // such as /dev/null is closed and left in place.
 void DiscardFile(FileVar& file) {
   RequireOpen(file, Operation::Close);
+  PresentNow();  // what came before shows while the system drops the file's pages
   struct stat info {};
   bool regular = fstat(file.Handle, &info) == 0 && S_ISREG(info.st_mode);
   if (regular && file.Writing) {
