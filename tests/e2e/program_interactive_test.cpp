@@ -195,7 +195,8 @@ TEST_F(Program, EscCancelsARunStartedFromTheScreen) {
   ASSERT_TRUE(WaitForStatus(Session, "Anulowano            "));
   EXPECT_TRUE(Session.WaitForText(67, 45, "0 %"));
   EXPECT_EQ(Session.Cell(9, 45).Glyph, 177);
-  EXPECT_FALSE(fs::exists(out));
+  // The cancel shows first; the erase follows.
+  EXPECT_TRUE(Session.WaitFor([&] { return !fs::exists(out); }, "the output erased"));
   // The program goes on: another Esc ends it.
   Session.SendKeys("\x1b");
   ExpectEndsOnExitScreen();
