@@ -15,10 +15,10 @@
 #include "coding/coding_run.h"
 #include "coding/file_info.h"
 #include "coding/password_key.h"
-#include "coding_screen.h"
 #include "device/console.h"
 #include "device/simulate.h"
 #include "shell/main_screen.h"
+#include "tests/unit/test_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -60,26 +60,10 @@ class CodingRun : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/velmo-run-XXXXXX";
     Dir = mkdtemp(pattern);
-    ClearTestScreen();
     // The records the run uses, as the main screen lays them out.
-    RunProgress = ProgressBar{};
-    RunProgress.Total = 100;
-    RunProgress.Width = 56;
-    RunProgress.Height = 1;
-    RunProgress.X = 9;
-    RunProgress.Y = 45;
-    RunProgress.FillColor = 1;
-    RunProgress.FillChar = 219;
-    RunProgress.TrackColor = 14;
-    RunProgress.TrackChar = 177;
-    RunProgress.ShowPercent = true;
-    RunProgress.PercentColor = 15;
-    RunProgress.PercentX = 67;
-    RunProgress.PercentY = 45;
-    CloseButton = PushButton{72, 4, 6, 2, 15, StrOf("Close")};
-    InputPathField = PathField{StrOf(""), 7, 29, 65, 1, 15, false};
-    OutputPathField = PathField{StrOf(""), 7, 33, 65, 1, 15, false};
-    PasswordEntry = PasswordField{StrOf(""), 60, 16, '*', true, 14, 1, 15, false};
+    BuildMainScreen();
+    InputPathField.Text = StrOf("");
+    OutputPathField.Text = StrOf("");
     CodeModeBox.Checked = true;
     StatusLine = TextLabel{};
   }
@@ -94,7 +78,7 @@ class CodingRun : public ::testing::Test {
     RunCoding();
   }
 
-  std::string Status() { return ScreenText(42, 7, 47); }
+  std::string Status() { return RowGlyphs(42, 7, 47); }
   // The text on its light grey strip of 41 cells.
   std::string Padded(const std::string& text) {
     return text + std::string(41 - text.size(), static_cast<char>(219));
@@ -253,7 +237,7 @@ TEST_F(CodingRun, InfoPanelLines) {
       {16, "Czas utw.: 09:05:04"}, {18, "Data utw.: 07-03-1998"},
   };
   for (auto& [row, text] : lines) {
-    EXPECT_EQ(ScreenText(row, 31, 53), text + std::string(23 - text.size(), static_cast<char>(219)))
+    EXPECT_EQ(RowGlyphs(row, 31, 53), text + std::string(23 - text.size(), static_cast<char>(219)))
         << row;
     EXPECT_EQ(ScreenCell(31, row).Ink, 0);
     EXPECT_EQ(ScreenCell(53, row).Ink, 7);

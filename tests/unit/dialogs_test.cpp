@@ -2,11 +2,11 @@
 // MainKey.
 #include <gtest/gtest.h>
 
-#include "coding_screen.h"
 #include "device/console.h"
 #include "device/mouse.h"
 #include "device/simulate.h"
 #include "shell/main_sequence.h"
+#include "tests/unit/test_screen.h"
 #include "widgets/dialogs.h"
 
 namespace {
@@ -19,7 +19,7 @@ void ExpectCell(int column, int row, uint8_t glyph, uint8_t ink, uint8_t paper) 
 }
 
 void ExpectText(int column, int row, const std::string& text, uint8_t ink, uint8_t paper) {
-  EXPECT_TRUE(ScreenShows(column, row, text)) << row << ": " << ScreenText(row, column, 80);
+  EXPECT_TRUE(ScreenShows(column, row, text)) << row << ": " << RowGlyphs(row, column, 80);
   for (int i = 0; i < static_cast<int>(text.size()); ++i) {
     EXPECT_EQ(ScreenCell(column + i, row).Ink, ink) << column + i << "," << row;
     EXPECT_EQ(ScreenCell(column + i, row).Paper, paper) << column + i << "," << row;

@@ -4,22 +4,12 @@
 
 #include "device/console.h"
 #include "shell/main_screen.h"
-#include "tests/unit/widgets_screen.h"
+#include "tests/unit/test_screen.h"
 
 namespace {
 
 constexpr uint8_t Block = 219;
 constexpr uint8_t Shade = 177;
-const std::string TL = Glyphs({201}), H = Glyphs({205}), TR = Glyphs({187}), V = Glyphs({186}),
-                  BL = Glyphs({200}), BR = Glyphs({188}), TeeL = Glyphs({185}),
-                  TeeR = Glyphs({204});
-
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i)
-    out += s;
-  return out;
-}
 
 std::string Text(const Str& text) {
   return std::string(reinterpret_cast<const char*>(text.Chars), text.Length);

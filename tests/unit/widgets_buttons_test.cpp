@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/unit/widgets_screen.h"
+#include "tests/unit/test_screen.h"
 #include "widgets/buttons.h"
 #include "widgets/label.h"
 

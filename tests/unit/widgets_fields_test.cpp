@@ -8,7 +8,7 @@
 #include "device/mouse.h"
 #include "device/simulate.h"
 #include "shell/main_screen.h"
-#include "tests/unit/widgets_screen.h"
+#include "tests/unit/test_screen.h"
 #include "widgets/fields.h"
 
 namespace {

@@ -2,22 +2,12 @@
 
 #include <string>
 
-#include "tests/unit/widgets_screen.h"
+#include "tests/unit/test_screen.h"
 #include "widgets/frames.h"
 
 namespace {
 
 constexpr uint8_t Dot = '.';
-const std::string TL = Glyphs({201}), H = Glyphs({205}), TR = Glyphs({187}), V = Glyphs({186}),
-                  BL = Glyphs({200}), BR = Glyphs({188}), TeeL = Glyphs({185}),
-                  TeeR = Glyphs({204});
-
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i)
-    out += s;
-  return out;
-}
 
 TEST(DrawBoxOutline, EdgesInTheCurrentColoursInsideUntouched) {
   FreshScreen();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/unit/widgets_screen.h"
+#include "tests/unit/test_screen.h"
 #include "widgets/progress.h"
 
 namespace {

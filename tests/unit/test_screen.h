@@ -1,4 +1,4 @@
-// Reading the in-memory screen back in widget tests.
+// Reading the in-memory screen back in the unit tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,13 @@ inline void FreshScreen() {
   SetTextMode(TextMode80x50);
   SetBackground(7);
   SetTextColor(0);
+  ClearScreen();
+}
+
+// The 80x50 screen as the main screen clears it: light grey blanks in the start-up ink.
+inline void ClearTestScreen() {
+  SetTextMode(TextMode80x50);
+  SetBackground(7);
   ClearScreen();
 }
 
@@ -39,8 +46,25 @@ inline std::string RowGlyphs(int row, int first, int last) {
   return glyphs;
 }
 
+// The glyphs from a column on, as many as text has, compared with it.
+inline bool ScreenShows(int column, int row, const std::string& text) {
+  return RowGlyphs(row, column, column + static_cast<int>(text.size()) - 1) == text;
+}
+
 inline std::string Glyphs(std::initializer_list<uint8_t> codes) {
   return std::string(codes.begin(), codes.end());
+}
+
+// The double-line glyphs, and a run of one of them.
+inline const std::string TL = Glyphs({201}), H = Glyphs({205}), TR = Glyphs({187}),
+                         V = Glyphs({186}), BL = Glyphs({200}), BR = Glyphs({188}),
+                         TeeL = Glyphs({185}), TeeR = Glyphs({204});
+
+inline std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
 }
 
 struct CellLook {
