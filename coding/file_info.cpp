@@ -38,21 +38,13 @@ Str Joined(const char* head, const Str& tail) {
   return text;
 }
 
-Str ClockText(const DateTime& stamp) {
-  Str text = TwoDigits(stamp.Hour);
-  AppendChar(text, ':');
-  AppendStr(text, TwoDigits(stamp.Minute));
-  AppendChar(text, ':');
-  AppendStr(text, TwoDigits(stamp.Second));
-  return text;
-}
-
-Str DayText(const DateTime& stamp) {
-  Str text = TwoDigits(stamp.Day);
-  AppendChar(text, '-');
-  AppendStr(text, TwoDigits(stamp.Month));
-  AppendChar(text, '-');
-  AppendStr(text, TwoDigits(stamp.Year));
+// Three numbers of at least two digits each, joined: a time or a date.
+Str JoinedDigits(uint16_t first, uint16_t second, uint16_t third, uint8_t separator) {
+  Str text = TwoDigits(first);
+  AppendChar(text, separator);
+  AppendStr(text, TwoDigits(second));
+  AppendChar(text, separator);
+  AppendStr(text, TwoDigits(third));
   return text;
 }
 
@@ -132,8 +124,12 @@ bool ShowFileInfo(const Str& inputPath) {
   DrawInfoLine(SizeLabel, 12, SizeLineText(SourceSize));
   CollectAttrLetters(FileAttributes(InputFile));
   DrawInfoLine(AttrLabel, 14, Joined("Attr:", AttrLetters));
-  DrawInfoLine(TimeLabel, 16, Joined("Czas utw.: ", ClockText(UnpackStamp(FileStamp(InputFile)))));
-  DrawInfoLine(DateLabel, 18, Joined("Data utw.: ", DayText(UnpackStamp(FileStamp(InputFile)))));
+  DateTime time = UnpackStamp(FileStamp(InputFile));
+  DrawInfoLine(TimeLabel, 16,
+               Joined("Czas utw.: ", JoinedDigits(time.Hour, time.Minute, time.Second, ':')));
+  DateTime date = UnpackStamp(FileStamp(InputFile));  // the date line reads the stamp anew
+  DrawInfoLine(DateLabel, 18,
+               Joined("Data utw.: ", JoinedDigits(date.Day, date.Month, date.Year, '-')));
   CloseFile(InputFile);
   return true;
 }
