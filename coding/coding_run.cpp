@@ -139,8 +139,9 @@ inline void MaskOneByte(uint8_t mask) {
 // pointer and the keys stay as they are, so each would redraw the Close button as it stands,
 // click nothing and read no key; the bar stays quiet; the input holds a byte beyond them, so
 // none ends the loop; and the output has room for them. They handle one byte each, as a block.
-int64_t QuietPasses() {
-  int64_t passes = QueriesBeforeLook();
+// Each would ask as many queries as the pass just made, so the look still comes on time.
+int64_t QuietPasses(int queriesPerPass) {
+  int64_t passes = QueriesBeforeLook() / queriesPerPass;
   int64_t input = static_cast<int64_t>(BytesBuffered(InputFile)) - 1;
   int64_t output = RoomBuffered(OutputFile);
   int64_t progress = ProgressQuietUntil - RunProgress.Position;
@@ -150,8 +151,9 @@ int64_t QuietPasses() {
   return passes;
 }
 
-void MaskQuietPasses(uint8_t mask) {
-  int64_t passes = QuietPasses();
+void MaskQuietPasses(uint8_t mask, int queriesPerPass) {
+  if (queriesPerPass <= 0) return;  // the pass looked at the terminal
+  int64_t passes = QuietPasses(queriesPerPass);
   if (passes <= 0) return;
   uint32_t count = static_cast<uint32_t>(passes);
   const uint8_t* from = NextBuffered(InputFile);
@@ -161,7 +163,7 @@ void MaskQuietPasses(uint8_t mask) {
   MoveOnBuffered(InputFile, count);
   MoveOnBuffered(OutputFile, count);
   RunProgress.Position += passes;
-  SkipQueries(static_cast<int>(count));
+  SkipQueries(static_cast<int>(count) * queriesPerPass);
 }
 
 // Coding writes the signature on its first pass; decoding drops it on its first three, which
@@ -185,9 +187,10 @@ void RunLoop(uint8_t mask) {
   }
   ProgressQuietUntil = RunProgress.Position;
   for (;;) {
+    int queriesBefore = QueriesBeforeLook();
     MaskOneByte(mask);
     if (!PassGoesOn()) return;
-    MaskQuietPasses(mask);
+    MaskQuietPasses(mask, queriesBefore - QueriesBeforeLook());
   }
 }
 

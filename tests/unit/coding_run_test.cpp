@@ -16,7 +16,9 @@
 #include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "device/console.h"
+#include "device/mouse.h"
 #include "device/simulate.h"
+#include "device/terminal.h"
 #include "shell/main_screen.h"
 #include "tests/unit/test_screen.h"
 
@@ -258,4 +260,31 @@ TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
   EXPECT_EQ(Text(SizeLabel.Text), "Rozmiar: 5242880,1023 ");  // cut to 22
   EXPECT_EQ(Text(NameLabel.Text), "Nazwa: a-very-long-fil");
   EXPECT_EQ(Text(AttrLabel.Text), "Attr: A");
+}
+
+// The terminal is looked at after a fixed number of pointer and key queries. Bytes handled as a
+// block must count as many queries as the passes would have made one by one, or the run would
+// look for Esc and the pointer less often than its passes ask: the pointer's column and row and
+// the key test each pass, and the buttons as well while the pointer is over Close.
+TEST_F(CodingRun, BytesHandledAsABlockCountTheQueriesOfTheirPasses) {
+  struct Case {
+    bool Driver;
+    int Column, Row;
+    int QueriesPerPass;
+  };
+  const Case cases[] = {{false, 1, 1, 1}, {true, 1, 1, 3}, {true, 75, 5, 4}};
+  const int size = 1000;
+  WriteAll(Dir / "in", Pattern(size));
+  for (const Case& c : cases) {
+    SimulateMouseDriver(c.Driver);
+    MouseReset();
+    SimulateDriverPosition(static_cast<uint16_t>((c.Column - 1) * 8),
+                           static_cast<uint16_t>((c.Row - 1) * 8));
+    const int start = 100000;
+    PollCountdown = start;
+    Run(true, Dir / "in", Dir / "out", "x");
+    ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.QueriesPerPass;
+    // The signature's pass and one pass a byte.
+    EXPECT_EQ(start - PollCountdown, (size + 1) * c.QueriesPerPass) << c.QueriesPerPass;
+  }
 }
