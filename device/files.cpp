@@ -402,8 +402,12 @@ void EndProgram(int exitCode) {
   // The last screen shows before the outputs are written out, which can take a while after a
   // large run, so that the end answers at once.
   PresentNow();
-  for (FileVar* writer : OpenWriters)
-    if (writer != nullptr && writer->Open) CloseQuietly(*writer);
+  for (FileVar* writer : OpenWriters) {
+    if (writer == nullptr || !writer->Open) continue;
+    int code = CloseQuietly(*writer);
+    // Bytes an ordinary end could not store make it a failed one, as the write would have been.
+    if (code != 0 && exitCode == 0) FailIn(Operation::Close, code);
+  }
   CloseTerminal();
   _exit(exitCode);
 }

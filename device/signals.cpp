@@ -122,6 +122,8 @@ void InstallSignalHandlers() {
   Install(SIGWINCH, OnResize);
   // A closed output pipe shows as a failed write, not as a sudden death.
   Install(SIGPIPE, SIG_IGN);
+  // So does a write past the size limit set for the program's files.
+  Install(SIGXFSZ, SIG_IGN);
   InstallCrashHandlers();
 }
 

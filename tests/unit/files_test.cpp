@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,42 @@ TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
     _exit(0);  // not reached: the write that sends the full buffer fails
   };
   EXPECT_EXIT(manyBytes(), testing::ExitedWithCode(101), "");
+}
+
+// A write past the size limit of the shell (ulimit -f) is refused like one on a full disk,
+// rather than ending the program by a signal with the terminal left raw.
+TEST_F(Files, AWritePastTheFileSizeLimitIsADiskFull) {
+  std::string path = Dir + "/limited.bin";
+  auto pastLimit = [&] {
+    dup2(2, 1);
+    OpenTerminal();
+    SetTextMode(TextMode80x25);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Bind(Target, path);
+    if (CreateFile(Target) != 0) _exit(7);
+    for (int i = 0; i < FileBufferSize + 1; ++i)
+      WriteByte(Target, 'x');
+    _exit(0);
+  };
+  EXPECT_EXIT(pastLimit(), testing::ExitedWithCode(101), "Runtime error 101 at ");
+}
+
+// The program's end stores what open outputs hold; when that fails, the end says so with the
+// error code instead of a success.
+TEST(FilesFull, AStoreThatFailsAtTheProgramsEndIsAFatalError) {
+  auto endWithFullDisk = [] {
+    dup2(2, 1);
+    OpenTerminal();
+    SetTextMode(TextMode80x25);
+    BindFile(Target, StrOf("/dev/full"));
+    if (CreateFile(Target) != 0) _exit(7);
+    for (int i = 0; i < 10; ++i)
+      WriteByte(Target, 'x');
+    EndProgram(0);
+  };
+  EXPECT_EXIT(endWithFullDisk(), testing::ExitedWithCode(101),
+              "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 }
 
 TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
