@@ -133,7 +133,7 @@ bool WriteAll(int fd, const char* bytes, int count) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd out{fd, POLLOUT, 0};
-        if (poll(&out, 1, 1000) >= 0) continue;
+        if (poll(&out, 1, 1000) >= 0 || errno == EINTR) continue;
       }
       return false;
     }
