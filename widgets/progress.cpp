@@ -80,11 +80,14 @@ static int64_t LastPositionOfFill(const ProgressBar& bar, int64_t position, int1
   return fill;
 }
 
-static int16_t CurrentFill(const ProgressBar& bar) {
+static bool InLatestRun(const ProgressBar& bar) {
   const FillRun& run = LatestRun;
-  if (bar.Position <= run.Last && bar.Position >= run.First && run.Bar == &bar &&
-      bar.Total == run.Total && bar.Width == run.Width)
-    return run.Fill;
+  return bar.Position <= run.Last && bar.Position >= run.First && run.Bar == &bar &&
+         bar.Total == run.Total && bar.Width == run.Width;
+}
+
+static int16_t CurrentFill(const ProgressBar& bar) {
+  if (InLatestRun(bar)) return LatestRun.Fill;
   return FillOutsideRun(bar);
 }
 
@@ -135,9 +138,10 @@ static void WritePercent(const ProgressBar& bar, const Str& digits) {
 
 int64_t LastQuietPosition(const ProgressBar& bar) {
   if (CurrentFill(bar) != bar.LastFill) return bar.Position - 1;
-  const FillRun& run = LatestRun;
-  if (run.Bar != &bar || bar.Position < run.First || bar.Position > run.Last) return bar.Position;
-  return run.Last;
+  // The latest run may still be one of this bar's former total or width (a bar with a negative
+  // width gets no run of its own); it says nothing about the bar as it is now.
+  if (!InLatestRun(bar)) return bar.Position;
+  return LatestRun.Last;
 }
 
 void DrawProgressBar(ProgressBar& bar) {

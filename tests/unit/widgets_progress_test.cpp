@@ -229,3 +229,19 @@ TEST(DrawProgressBar, LastQuietPositionIsWhereTheNextDrawChangesTheBar) {
     }
   }
 }
+
+// A bar whose width was changed takes none of the quiet positions of its former width.
+TEST(DrawProgressBar, LastQuietPositionFollowsAChangedWidth) {
+  FreshScreen();
+  ProgressBar bar = RunBar(1000);
+  bar.Position = 9;
+  DrawProgressBar(bar);  // fill 1 up to position 26
+  bar.Width = -100;
+  DrawProgressBar(bar);  // fill -1, which position 15 leaves
+  int64_t quiet = LastQuietPosition(bar);
+  EXPECT_LT(quiet, 15);
+  ProgressBar probe = bar;
+  probe.Position = 15;
+  DrawProgressBar(probe);
+  EXPECT_NE(probe.LastFill, bar.LastFill);
+}
