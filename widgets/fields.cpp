@@ -171,8 +171,15 @@ void AdvanceBlink(CaretBlink& blink, int64_t nowMicros) {
   if (elapsed <= 0) return;
   blink.LastTick = tick;
   int64_t counter = blink.Counter - elapsed;
-  blink.On = counter <= BlinkOnBelow;
-  blink.Counter = counter <= 0 ? BlinkPeriod : static_cast<int32_t>(counter);
+  // Ticks past the reset count on into the next period, so that each period lasts its
+  // 10000 ticks however long the passes are; a pass that lands on 0 shows the caret.
+  bool landedOnZero = false;
+  if (counter <= 0) {
+    counter = BlinkPeriod - (-counter) % BlinkPeriod;
+    landedOnZero = counter == BlinkPeriod;
+  }
+  blink.On = landedOnZero || counter <= BlinkOnBelow;
+  blink.Counter = static_cast<int32_t>(counter);
 }
 
 void DrawFieldCaret(PathField& field, bool on) {

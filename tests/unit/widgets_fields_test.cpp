@@ -99,7 +99,7 @@ TEST(CaretBlink, PhasesFollowElapsedTime) {
       {0, true, 10000},     {0, true, 10000},  // no time has passed: unchanged
       {1, false, 9999},     {4999, false, 5001},  {5000, true, 5000},
       {9999, true, 1},      {10000, true, 10000}, {10001, false, 9999},
-      {15000, true, 5000},  {40000, true, 10000},  // a stall: on, and a fresh period
+      {15000, true, 5000},  {40000, true, 10000},  // a stall of whole periods ends on a reset: on
       {40001, false, 9999},
   };
   const int64_t start = 123456789;
@@ -113,6 +113,27 @@ TEST(CaretBlink, PhasesFollowElapsedTime) {
   }
   // One period of 10000 ticks lasts half a second.
   EXPECT_EQ(10000 * MicrosPerBlinkTick, 500000);
+}
+
+// However long a pass takes, the caret shows what one tick at a time would show at that moment:
+// ticks that run past the reset count on into the next period.
+TEST(CaretBlink, LongPassesKeepTheTickByTickPhase) {
+  const int64_t passTicks[] = {3, 7, 200, 4999, 12345};
+  for (int64_t pass : passTicks) {
+    SCOPED_TRACE(pass);
+    CaretBlink blink;
+    StartBlink(blink);
+    AdvanceBlink(blink, 0);
+    int32_t counter = 10000;
+    for (int64_t tick = 1; tick <= 60000; ++tick) {
+      bool on = --counter <= 5000;
+      if (counter <= 0) counter = 10000;
+      if (tick % pass != 0) continue;
+      AdvanceBlink(blink, tick * MicrosPerBlinkTick);
+      ASSERT_EQ(blink.On, on) << tick;
+      ASSERT_EQ(blink.Counter, counter) << tick;
+    }
+  }
 }
 
 struct EditCase {
