@@ -16,6 +16,7 @@ constexpr int HotInkGrey = 4;  // red on the grey style and on check boxes
 constexpr int HotInkBlue = 10;
 constexpr int BluePaper = 1;
 constexpr int MarkInk = 0;
+constexpr uint8_t BellCode = 7;
 
 struct ButtonLook {
   int Paper;
@@ -114,10 +115,16 @@ static bool StartsOnScreen(const PushButton& button) {
   return column >= 1 && column <= ScreenColumns() && row >= 1 && row <= ScreenRows();
 }
 
+// Code 7 rings the bell without touching a cell: a draw with it changes nothing on screen
+// and still rings, every time.
+static bool RingsTheBell(const PushButton& button) {
+  return std::memchr(button.Caption.Chars, BellCode, button.Caption.Length) != nullptr;
+}
+
 [[gnu::noinline]] static void DrawBlueButtonInFull(PushButton& button, SettledButton* slot,
                                                    uint32_t before) {
   DrawStyled(button, BlueLook);
-  if (ScreenChangeCount() != before || !StartsOnScreen(button)) {
+  if (ScreenChangeCount() != before || !StartsOnScreen(button) || RingsTheBell(button)) {
     if (slot != nullptr) slot->Record = nullptr;
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/console_state.h"
 #include "tests/unit/test_screen.h"
 #include "widgets/buttons.h"
 #include "widgets/label.h"
@@ -161,6 +162,17 @@ TEST(DrawBlueButton, LongCaptionChangedFarInIsRedrawn) {
   wide.Caption.Chars[20] = 'X';
   DrawBlueButton(wide);
   EXPECT_TRUE(CellIs(first + 20, 21, {'X', 15, 1, false}));
+}
+
+// Code 7 in a caption rings the bell rather than taking a cell: every draw rings it again.
+TEST(DrawBlueButton, ABellInTheCaptionRingsOnEveryDraw) {
+  FreshScreen();
+  PushButton bell{10, 20, 6, 2, 15, StrOf("Ok\a")};
+  uint32_t before = Console.Bells;
+  for (int draw = 0; draw < 3; ++draw)
+    DrawBlueButton(bell);
+  EXPECT_EQ(Console.Bells - before, 3u);
+  EXPECT_EQ(RowGlyphs(21, 12, 13), "Ok");
 }
 
 TEST(DrawBlueButton, ButtonsTakeTurnsWithoutMixingUp) {
