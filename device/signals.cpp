@@ -1,5 +1,6 @@
 // Signals: the break signals, a stop from outside and the continue after it, window size
-// changes, and crashes. Handlers only set flags or hand the terminal back with prepared bytes.
+// changes, crashes and the other signals that end a program. Handlers only set flags or hand
+// the terminal back with prepared bytes.
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ volatile sig_atomic_t StoppedTaken = 0;  // the terminal was handed back for a s
 
 constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The other signals whose default is to end the program.
+constexpr int EndSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGPOLL, SIGPWR,  SIGXCPU, SIGSYS,    SIGSTKFLT};
 constexpr int CrashCount = sizeof(CrashSignals) / sizeof(CrashSignals[0]);
 struct sigaction PreviousCrashAction[CrashCount];
 
@@ -81,6 +85,17 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
+// Hands the terminal back, then ends as the default action would.
+void OnEnd(int signal) {
+  HandBackTerminal();
+  Install(signal, SIG_DFL);
+  sigset_t end;
+  sigemptyset(&end);
+  sigaddset(&end, signal);
+  sigprocmask(SIG_UNBLOCK, &end, nullptr);
+  raise(signal);
+}
+
 // Hands the terminal back and lets the crash take its course: a fault raised by the program
 // strikes again under the previous handler (a sanitizer's report, or the default core dump).
 void OnCrash(int signal, siginfo_t* info, void*) {
@@ -108,15 +123,20 @@ void InstallCrashHandlers() {
   }
 }
 
+// A signal ignored by whoever started the program (nohup) stays ignored.
+void InstallUnlessIgnored(int signal, void (*handler)(int)) {
+  struct sigaction previous {};
+  sigaction(signal, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) Install(signal, handler);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
-  for (int signal : BreakSignals) {
-    struct sigaction previous {};
-    sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler != SIG_IGN) Install(signal, OnBreak);
-  }
+  for (int signal : BreakSignals)
+    InstallUnlessIgnored(signal, OnBreak);
+  for (int signal : EndSignals)
+    InstallUnlessIgnored(signal, OnEnd);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
@@ -131,6 +151,8 @@ void BlockSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : BreakSignals)
+    sigaddset(&set, signal);
+  for (int signal : EndSignals)
     sigaddset(&set, signal);
   sigaddset(&set, SIGTSTP);
   sigaddset(&set, SIGCONT);

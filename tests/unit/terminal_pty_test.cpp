@@ -207,6 +207,27 @@ TEST(TerminalPty, ACrashStillGivesTheModesBack) {
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
 }
 
+// Any other signal that ends the program by default still gives the terminal back first.
+TEST(TerminalPty, AnEndBySomeOtherSignalGivesTheTerminalBack) {
+  for (int signal : {SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(signal);
+    Child child = StartInPty(DrawAndIdle);
+    ASSERT_TRUE(ReadUntil(child, "VelmoIdles"));
+    size_t mark = child.Output.size();
+    kill(child.Job, signal);
+    ASSERT_TRUE(ReadUntil(child, "\x1b[?1049l", mark));
+    EXPECT_NE(child.Output.find("\x1b[?1003l", mark), std::string::npos);
+    int status = 0;
+    waitpid(child.Pid, &status, 0);
+    termios settings{};
+    tcgetattr(child.Master, &settings);
+    close(child.Master);
+    EXPECT_NE(settings.c_lflag & ECHO, 0u) << "echo given back";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
+}
+
 TEST(TerminalPty, MouseReportsInFlightAtTheEndAreDropped) {
   Child child = StartInPty([] {
     OpenTerminal();
