@@ -130,13 +130,21 @@ void InstallUnlessIgnored(int signal, void (*handler)(int)) {
   if (previous.sa_handler != SIG_IGN) Install(signal, handler);
 }
 
+// A handler some tool put there before the program started (a profiler's tick) stays too.
+void InstallOverDefault(int signal, void (*handler)(int)) {
+  struct sigaction previous {};
+  sigaction(signal, nullptr, &previous);
+  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
+    Install(signal, handler);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
   for (int signal : BreakSignals)
     InstallUnlessIgnored(signal, OnBreak);
   for (int signal : EndSignals)
-    InstallUnlessIgnored(signal, OnEnd);
+    InstallOverDefault(signal, OnEnd);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
