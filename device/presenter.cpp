@@ -69,12 +69,13 @@ struct Pen {
 };
 
 // The start-up colours show as the terminal's own, so that what the program leaves on the
-// screen reads on light and dark themes alike.
+// screen reads on light and dark themes alike. Other text on the start-up background keeps
+// its black: the exit screen's white and light colours would vanish on a light theme.
 Pen PenOf(const Cell& cell) {
   Pen pen{cell.Ink, cell.Paper, cell.Blink};
-  if (cell.Paper == StartupPaper) {
+  if (cell.Paper == StartupPaper && cell.Ink == StartupInk) {
+    pen.Ink = DefaultInk;
     pen.Paper = DefaultPaper;
-    if (cell.Ink == StartupInk) pen.Ink = DefaultInk;
   }
   return pen;
 }

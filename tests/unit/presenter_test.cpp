@@ -180,6 +180,8 @@ TEST(Presenter, EveryColourPairInBothPalettes) {
   }
 }
 
+// Light grey on black is the terminal's own pen; white text on the start-up black keeps its
+// black, so that it reads on a light theme too.
 TEST(Presenter, StartUpColoursShowAsTheTerminalsOwn) {
   SetTextMode(TextMode80x25);
   WriteText(StrOf("grey"));
@@ -189,8 +191,7 @@ TEST(Presenter, StartUpColoursShowAsTheTerminalsOwn) {
   std::vector<char> buffer(FrameCapacity);
   std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
   EXPECT_EQ(frame.find("\x1b[0mgrey"), std::string::npos) << "no pen needed for grey";
-  EXPECT_NE(frame.find("grey\x1b[97mwhite"), std::string::npos);
-  EXPECT_EQ(frame.find("40"), std::string::npos) << "black paper is never sent";
+  EXPECT_NE(frame.find("grey\x1b[97;40mwhite"), std::string::npos) << frame.substr(0, 80);
 }
 
 TEST(Presenter, OnlyChangesAreSent) {
