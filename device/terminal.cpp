@@ -34,9 +34,10 @@ volatile sig_atomic_t BreakSignal = 0;
 
 namespace {
 
-// PollDevice calls between looks at the clock: many while the program works, few while it
-// idles, so that an idle loop soon reaches its wait in poll().
-constexpr int BusyStride = 256;
+// PollDevice calls between looks at the clock: many while the program works (a coding run
+// makes a few a byte, and reading the clock is dearer than a byte), few while it idles, so
+// that an idle loop soon reaches its wait in poll().
+constexpr int BusyStride = 4096;
 constexpr int IdleStride = 16;
 // While the program works the terminal is looked at no more often than this.
 constexpr int64_t LookIntervalMicros = 1000;
