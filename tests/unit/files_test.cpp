@@ -190,27 +190,32 @@ TEST_F(Files, FailingCallsEndWithTheirErrorCode) {
   EXPECT_EXIT(eraseMissing(), testing::ExitedWithCode(2), "");
 }
 
+// In a death test the final screen, runtime-error line and all, is printed at the end; stderr
+// carries it so that the test can read it.
+void PrintFinalScreenToStderr() {
+  dup2(2, 1);
+  OpenTerminal();
+  SetTextMode(TextMode80x25);
+}
+
+void CreateAndWrite(const Str& path, int count) {
+  BindFile(Target, path);
+  if (CreateFile(Target) != 0) _exit(7);
+  for (int i = 0; i < count; ++i)
+    WriteByte(Target, 'x');
+}
+
 TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
-  // The final screen, runtime-error line and all, is printed at the end; stderr carries it
-  // here so that the death test can read it.
   auto fewBytes = [] {
-    dup2(2, 1);
-    OpenTerminal();
-    SetTextMode(TextMode80x25);
-    BindFile(Target, StrOf("/dev/full"));
-    if (CreateFile(Target) != 0) _exit(7);
-    for (int i = 0; i < 10; ++i)
-      WriteByte(Target, 'x');
+    PrintFinalScreenToStderr();
+    CreateAndWrite(StrOf("/dev/full"), 10);
     CloseFile(Target);
     _exit(0);
   };
   EXPECT_EXIT(fewBytes(), testing::ExitedWithCode(101),
               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
   auto manyBytes = [] {
-    BindFile(Target, StrOf("/dev/full"));
-    if (CreateFile(Target) != 0) _exit(7);
-    for (int i = 0; i < FileBufferSize + 1; ++i)
-      WriteByte(Target, 'x');
+    CreateAndWrite(StrOf("/dev/full"), FileBufferSize + 1);
     _exit(0);  // not reached: the write that sends the full buffer fails
   };
   EXPECT_EXIT(manyBytes(), testing::ExitedWithCode(101), "");
@@ -221,15 +226,10 @@ TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
 TEST_F(Files, AWritePastTheFileSizeLimitIsADiskFull) {
   std::string path = Dir + "/limited.bin";
   auto pastLimit = [&] {
-    dup2(2, 1);
-    OpenTerminal();
-    SetTextMode(TextMode80x25);
+    PrintFinalScreenToStderr();
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    Bind(Target, path);
-    if (CreateFile(Target) != 0) _exit(7);
-    for (int i = 0; i < FileBufferSize + 1; ++i)
-      WriteByte(Target, 'x');
+    CreateAndWrite(StrOf(path.c_str()), FileBufferSize + 1);
     _exit(0);
   };
   EXPECT_EXIT(pastLimit(), testing::ExitedWithCode(101), "Runtime error 101 at ");
@@ -239,13 +239,8 @@ TEST_F(Files, AWritePastTheFileSizeLimitIsADiskFull) {
 // error code instead of a success.
 TEST(FilesFull, AStoreThatFailsAtTheProgramsEndIsAFatalError) {
   auto endWithFullDisk = [] {
-    dup2(2, 1);
-    OpenTerminal();
-    SetTextMode(TextMode80x25);
-    BindFile(Target, StrOf("/dev/full"));
-    if (CreateFile(Target) != 0) _exit(7);
-    for (int i = 0; i < 10; ++i)
-      WriteByte(Target, 'x');
+    PrintFinalScreenToStderr();
+    CreateAndWrite(StrOf("/dev/full"), 10);
     EndProgram(0);
   };
   EXPECT_EXIT(endWithFullDisk(), testing::ExitedWithCode(101),
