@@ -13,9 +13,6 @@
 uint8_t MainKey = 0;
 
 void RunMainSequence() {
-  // The driver answers exactly when keys and the pointer can reach the program; asked again
-  // here, before the screen sets the pointer's range.
-  bool someoneCanAnswer = MouseReset();
   BuildMainScreen();
   HideCursor();
   MouseShow();
@@ -24,7 +21,7 @@ void RunMainSequence() {
     RunCommandLine();
     // A refused run falls through to the loop; without a terminal nobody could use it, so a
     // script sees the failure instead of waiting for ever.
-    if (!someoneCanAnswer) EndProgram(1);
+    if (!MouseDriverFound) EndProgram(1);
   } else if (count > 0) {
     ShowExitScreen();
   }

@@ -29,8 +29,12 @@ constexpr ExitLine ExitScreenLines[] = {
 
 }  // namespace
 
-void HideCursor() { SetCursorShape(CursorHiddenLine); }
-void ShowCursor() { SetCursorShape(CursorShownLine); }
+void HideCursor() {
+  SetCursorShape(CursorHiddenLine);
+}
+void ShowCursor() {
+  SetCursorShape(CursorShownLine);
+}
 
 [[noreturn]] static void ShowMouseError() {
   ShowCursor();
@@ -40,9 +44,11 @@ void ShowCursor() { SetCursorShape(CursorShownLine); }
   EndProgram(0);
 }
 
+bool MouseDriverFound = false;
+
 void StartProgram() {
-  bool driver = MouseReset();
-  if (!driver && ParameterCount() != 4) ShowMouseError();
+  MouseDriverFound = MouseReset();
+  if (!MouseDriverFound && ParameterCount() != 4) ShowMouseError();
   RunMainSequence();
 }
 
