@@ -54,43 +54,21 @@ void DrawButton(PushButton& button) {
 struct SettledButton {
   const PushButton* Record;  // null: free
   PushButton Drawn;          // the record as it was drawn
-  uint64_t CaptionMask[2];   // set bytes over the caption's first 16 characters
   uint32_t Changes;          // ScreenChangeCount() after that draw
   int CursorColumn;          // where that draw left the cursor
   int CursorRow;
 };
 
-constexpr int MaskedCaption = 16;
-
 constexpr int SettledSlots = 4;  // Help, About, Close and one more
 static SettledButton Settled[SettledSlots];
 static int NextSettledSlot;
 
-static void MaskCaption(SettledButton& slot) {
-  uint8_t bytes[MaskedCaption];
-  for (int i = 0; i < MaskedCaption; ++i)
-    bytes[i] = i < slot.Drawn.Caption.Length ? 0xFF : 0;
-  std::memcpy(slot.CaptionMask, bytes, sizeof bytes);
-}
-
-// The caption's first 16 characters are compared in two words under the mask, which is
-// what keeps the per-byte redraw of Close down to a few nanoseconds.
 static bool SameButton(const SettledButton& slot, const PushButton& button) {
   const PushButton& drawn = slot.Drawn;
-  if (button.X != drawn.X || button.Y != drawn.Y || button.Width != drawn.Width ||
-      button.Height != drawn.Height || button.Color != drawn.Color ||
-      button.Caption.Length != drawn.Caption.Length)
-    return false;
-  uint64_t live[2];
-  uint64_t kept[2];
-  std::memcpy(live, button.Caption.Chars, sizeof live);
-  std::memcpy(kept, drawn.Caption.Chars, sizeof kept);
-  if ((((live[0] ^ kept[0]) & slot.CaptionMask[0]) | ((live[1] ^ kept[1]) & slot.CaptionMask[1])) !=
-      0)
-    return false;
-  int rest = button.Caption.Length - MaskedCaption;
-  return rest <= 0 || std::memcmp(button.Caption.Chars + MaskedCaption,
-                                  drawn.Caption.Chars + MaskedCaption, rest) == 0;
+  return button.X == drawn.X && button.Y == drawn.Y && button.Width == drawn.Width &&
+         button.Height == drawn.Height && button.Color == drawn.Color &&
+         button.Caption.Length == drawn.Caption.Length &&
+         std::memcmp(button.Caption.Chars, drawn.Caption.Chars, button.Caption.Length) == 0;
 }
 
 static SettledButton* SlotOf(const PushButton& button) {
@@ -130,7 +108,6 @@ static bool RingsTheBell(const PushButton& button) {
   }
   SettledButton& settled = FreshSlot(button);
   settled.Drawn = button;
-  MaskCaption(settled);
   settled.Changes = before;
   settled.CursorColumn = CursorColumn();
   settled.CursorRow = CursorRow();
