@@ -17,16 +17,12 @@ struct SwitchWord {
 // Compared whole and case-sensitively; any other word codes.
 constexpr SwitchWord SwitchWords[] = {{"+c", true}, {"+C", true}, {"-c", false}, {"-C", false}};
 
-bool SwitchCodesText(const Str& word) {
+}  // namespace
+
+bool SwitchCodes(const Str& word) {
   for (const SwitchWord& entry : SwitchWords)
     if (StrIs(word, entry.Word)) return entry.Codes;
   return true;
-}
-
-}  // namespace
-
-bool SwitchCodes(const char* word) {
-  return SwitchCodesText(StrOf(word));
 }
 
 bool CommandLineFits() {
@@ -36,7 +32,7 @@ bool CommandLineFits() {
 }
 
 void RunCommandLine() {
-  CodeModeBox.Checked = SwitchCodesText(ParameterText(1));
+  CodeModeBox.Checked = SwitchCodes(ParameterText(1));
   DrawCheckBox(CodeModeBox);
   InputPathField.Text = ParameterText(2);
   DrawPathField(InputPathField);

@@ -2,6 +2,8 @@
 // screen's widgets and starts one coding run.
 #pragma once
 
+#include "device/str.h"
+
 // Whether the four words can be taken whole: a word longer than a text holds would name
 // another file once cut, so such a command line counts as a wrong one.
 bool CommandLineFits();
@@ -9,4 +11,4 @@ bool CommandLineFits();
 // only when the run was refused before its loop.
 void RunCommandLine();
 // CodeMode for a switch word: "-c" and "-C" decode, anything else codes.
-bool SwitchCodes(const char* word);
+bool SwitchCodes(const Str& word);

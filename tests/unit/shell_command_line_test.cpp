@@ -12,7 +12,7 @@ TEST(ShellCommandLine, SwitchWordsComparedWholeAndCaseSensitively) {
       {"decode", true}, {"-cc", true}, {"c", true},   {"-", true},   {"", true},
   };
   for (auto& [word, codes] : cases)
-    EXPECT_EQ(SwitchCodes(word), codes) << word;
+    EXPECT_EQ(SwitchCodes(StrOf(word)), codes) << word;
 }
 
 TEST(ShellCommandLine, AWordLongerThanATextMakesTheLineAWrongOne) {
