@@ -63,6 +63,13 @@ void OpenWithKeys(void (*open)(), const char* keys, uint8_t keyOnEntry) {
   open();
 }
 
+void ExpectBox(const DialogBox& box, int x, int y, int width, int height) {
+  EXPECT_EQ(box.X, x);
+  EXPECT_EQ(box.Y, y);
+  EXPECT_EQ(box.Width, width);
+  EXPECT_EQ(box.Height, height);
+}
+
 void UseMouse() {
   SimulateMouseDriver(true);
   MouseReset();
@@ -73,10 +80,7 @@ void UseMouse() {
 
 TEST(DialogsDraw, HelpCells) {
   OpenWithKeys(ShowHelp, "\r", 8);
-  EXPECT_EQ(HelpBox.X, 22);
-  EXPECT_EQ(HelpBox.Y, 11);
-  EXPECT_EQ(HelpBox.Width, 34);
-  EXPECT_EQ(HelpBox.Height, 26);
+  ExpectBox(HelpBox, 22, 11, 34, 26);
   ClearTestScreen();
   PushButton ok{};
   DrawDialogFrame(HelpBox, ok, " Help");
@@ -100,10 +104,7 @@ TEST(DialogsDraw, HelpCells) {
 
 TEST(DialogsDraw, AboutCellsAreCentred) {
   OpenWithKeys(ShowAbout, "\r", 1);
-  EXPECT_EQ(AboutBox.X, 19);
-  EXPECT_EQ(AboutBox.Y, 13);
-  EXPECT_EQ(AboutBox.Width, 40);
-  EXPECT_EQ(AboutBox.Height, 22);
+  ExpectBox(AboutBox, 19, 13, 40, 22);
   ClearTestScreen();
   PushButton ok{};
   DrawDialogFrame(AboutBox, ok, " About this program...");
