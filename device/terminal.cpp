@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "device/clock.h"
 #include "device/console.h"
@@ -88,21 +87,15 @@ void PrepareRawMode() {
   Term.Raw = raw;
 }
 
-int64_t ElapsedMs(const timespec& start) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 // Reads and drops input until the answer to the status request, so that no report reaches
 // the shell. Gives up when the terminal is silent or gone.
 void DrainReports() {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  // The monotonic clock is safe to read here, in a signal handler too.
+  int64_t start = MonotonicMillis();
   int matched = 0;
   constexpr int answerLength = sizeof(StatusAnswer) - 1;
   while (matched < answerLength) {
-    int64_t left = DrainLimitMs - ElapsedMs(start);
+    int64_t left = DrainLimitMs - (MonotonicMillis() - start);
     if (left <= 0) break;
     pollfd fd{0, POLLIN, 0};
     int ready = poll(&fd, 1, static_cast<int>(left));
