@@ -153,6 +153,20 @@ constexpr int PointerLimit = 9999;
 // middle 4).
 static const uint16_t ButtonBits[4] = {1, 4, 2, 0};
 
+static WheelTurn Wheel;
+
+// Buttons 64 and 65 turn the wheel up and down, 66 and 67 left and right; Shift (4) turns a
+// plain wheel sideways.
+static void TurnWheel(int code) {
+  int step = (code & 1) ? 1 : -1;
+  bool sideways = (code & 2) != 0 || (code & 4) != 0;
+  if (sideways) {
+    Wheel.Columns += step;
+  } else {
+    Wheel.Rows += step;
+  }
+}
+
 static void MovePointer(int column, int row) {
   if (column < 1 || row < 1) return;
   Pointer.Column = column > PointerLimit ? PointerLimit : column;
@@ -174,6 +188,7 @@ static void ReleaseButtons(uint16_t bits) {
 // code: the terminal's button code; released: an SGR release, or X10's button 3.
 static void ReportPointer(int code, int column, int row, bool released) {
   MovePointer(column, row);
+  if (!released && (code & (64 | 128 | 32)) == 64) TurnWheel(code);
   if (code & (64 | 128)) return;  // wheel and extra buttons hold nothing
   int button = code & 3;
   uint16_t bit = ButtonBits[button];
@@ -586,6 +601,12 @@ uint8_t TakeKey() {
 void DiscardKeys() {
   Keys.Head = 0;
   Keys.Count = 0;
+}
+
+WheelTurn TakeWheel() {
+  WheelTurn turn = Wheel;
+  Wheel = WheelTurn{};
+  return turn;
 }
 
 PointerReport LatestPointer() {

@@ -25,6 +25,13 @@ struct PointerReport {
   uint16_t Buttons;
 };
 PointerReport LatestPointer();
+// Wheel notches turned since the last call: rows positive downwards, columns positive to the
+// right (a sideways wheel, or the wheel with Shift). The wheel holds no button.
+struct WheelTurn {
+  int Rows;
+  int Columns;
+};
+WheelTurn TakeWheel();
 // A release that came in the same read as its press is held back so that the press can be
 // seen; each look at the terminal lets the held ones go first.
 void ReleaseHeldButtons();
