@@ -245,8 +245,9 @@ TEST(Wheel, NotchesCountByDirectionAndHoldNoButton) {
   Decode("\033[O");  // no button held from before
   TakeWheel();
   // up, down, down, Shift+down, sideways right, sideways left, and a release form ignored
-  Decode("\033[<64;5;5M\033[<65;5;5M\033[<65;5;5M\033[<69;5;5M\033[<67;5;5M\033[<66;5;5M"
-         "\033[<65;5;5m");
+  Decode(
+      "\033[<64;5;5M\033[<65;5;5M\033[<65;5;5M\033[<69;5;5M\033[<67;5;5M\033[<66;5;5M"
+      "\033[<65;5;5m");
   WheelTurn turn = TakeWheel();
   EXPECT_EQ(turn.Rows, 1);
   EXPECT_EQ(turn.Columns, 1);
