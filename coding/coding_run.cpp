@@ -218,6 +218,8 @@ void FinishRun() {
 // ---- The run ------------------------------------------------------------------------------
 
 void RunCoding() {
+  // From the status line at column 7 of row 42 to the bar's percentage.
+  KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
   if (!ShowFileInfo(InputPathField.Text)) return;
   if (SourceSize == 0) return;
   ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);

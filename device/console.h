@@ -45,6 +45,11 @@ void WriteText(const Str& text);
 // Start line 32 hides the cursor, 6 shows it.
 void SetCursorShape(uint8_t startLine);
 
+// A window smaller than the screen shows part of it, a view the mouse wheel scrolls. The view
+// moves, as little as it must, to show this rectangle of one-based cells (or its top-left
+// part); on a window the screen fits in, nothing happens.
+void KeepInView(int column1, int row1, int column2, int row2);
+
 // Returns after that many milliseconds (the screen is brought up to date first).
 void WaitMs(uint16_t ms);
 // Never waits; true also while an extended key's second code is pending.

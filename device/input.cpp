@@ -612,3 +612,12 @@ WheelTurn TakeWheel() {
 PointerReport LatestPointer() {
   return Pointer;
 }
+
+void ForgetButtons() {
+  Pointer.Buttons = 0;
+  HeldReleases = 0;
+}
+
+void QueueKey(uint8_t code) {
+  PushChar(code);
+}

@@ -35,3 +35,7 @@ WheelTurn TakeWheel();
 // A release that came in the same read as its press is held back so that the press can be
 // seen; each look at the terminal lets the held ones go first.
 void ReleaseHeldButtons();
+// For the window too small for a view: every button reads as up until pressed again, and a
+// key goes into the queue as if typed.
+void ForgetButtons();
+void QueueKey(uint8_t code);

@@ -1,5 +1,6 @@
 // Mouse driver interface over the terminal's pointer reports. The terminal reports whole
-// cells; the driver's units are 8 per cell, so a cell's report reads as its top-left unit.
+// cells of its window, which the view maps to cells of the screen; the driver's units are 8
+// per cell, so a cell's report reads as its top-left unit.
 // The terminal draws its own pointer, so showing and hiding only keep the driver's count.
 #include "device/mouse.h"
 
@@ -43,8 +44,8 @@ static void DriverPosition(uint16_t& x, uint16_t& y) {
     rawY = simulatedY;
   } else {
     PointerReport pointer = LatestPointer();
-    rawX = UnitsOfCell(pointer.Column);
-    rawY = UnitsOfCell(pointer.Row);
+    rawX = UnitsOfCell(ScreenColumnAt(pointer.Column));
+    rawY = UnitsOfCell(ScreenRowAt(pointer.Row));
   }
   x = Clamp(rawX, Driver.MinX, Driver.MaxX);
   y = Clamp(rawY, Driver.MinY, Driver.MaxY);

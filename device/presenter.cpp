@@ -58,8 +58,9 @@ constexpr Rgb VgaPalette[16] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
+// Past the 16 colours, since a solid block's background may be a bright one.
 constexpr int DefaultInk = 16;
-constexpr int DefaultPaper = 8;
+constexpr int DefaultPaper = 16;
 
 // The terminal's drawing colours: a DOS colour, or the terminal's own default.
 struct Pen {
@@ -155,6 +156,8 @@ bool SameCell(const Cell& a, const Cell& b) {
   return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
 }
 
+constexpr uint8_t FullBlock = 219;
+
 // What a cleared terminal shows in every cell.
 constexpr Cell ClearedCell = {' ', StartupInk, StartupPaper, false};
 
@@ -163,6 +166,7 @@ void StartFullFrame(PresenterState& presenter, const ConsoleState& console, Outp
   for (Cell& cell : presenter.Shown)
     cell = ClearedCell;
   presenter.ShownRows = console.Rows;
+  presenter.ShownView = presenter.View;
   presenter.Valid = true;
   presenter.CursorShown = false;
   presenter.CursorColumn = 0;
@@ -183,53 +187,97 @@ int RowEnd(const ConsoleState& console, int row, bool colors) {
   return 0;
 }
 
+// The cells in view: columns Left + 1 to Right, rows Top + 1 to Bottom, always on the screen.
+struct ViewBounds {
+  int Left, Top, Right, Bottom;
+};
+
+ViewBounds Bounds(const ScreenView& view, const ConsoleState& console) {
+  ScreenView fitted = view;
+  FitView(fitted, view.Columns, view.Rows, console.Columns, console.Rows);
+  return {fitted.Left, fitted.Top, fitted.Left + fitted.Columns, fitted.Top + fitted.Rows};
+}
+
+// Where the terminal's cursor stands for the console's, in the window's cells; false when the
+// console's cursor is hidden or out of view.
+bool CursorWanted(const ViewBounds& view, const ConsoleState& console, int& column, int& row) {
+  if (!console.CursorShown) return false;
+  if (console.CursorColumn <= view.Left || console.CursorColumn > view.Right) return false;
+  if (console.CursorRow <= view.Top || console.CursorRow > view.Bottom) return false;
+  column = console.CursorColumn - view.Left;
+  row = console.CursorRow - view.Top;
+  return true;
+}
+
+// A blinking block keeps its glyph: a blank would not blink. So does a bright one where the
+// terminal has no bright backgrounds.
+bool ShowsSolid(const PresenterState& presenter, const Cell& cell) {
+  if (cell.Glyph != FullBlock || cell.Blink) return false;
+  return cell.Ink < 8 || !presenter.DarkPapersOnly;
+}
+
 }  // namespace
 
 bool FramePending(const PresenterState& presenter, const ConsoleState& console) {
   if (!presenter.Valid || presenter.ShownRows != console.Rows) return true;
+  if (!SameView(presenter.View, presenter.ShownView)) return true;
   if (presenter.ShownChanges != console.Changes || presenter.ShownBells != console.Bells)
     return true;
-  if (presenter.CursorShown != console.CursorShown) return true;
-  return console.CursorShown && (presenter.CursorColumn != console.CursorColumn ||
-                                 presenter.CursorRow != console.CursorRow);
+  int column = 0;
+  int row = 0;
+  bool shown = CursorWanted(Bounds(presenter.View, console), console, column, row);
+  if (presenter.CursorShown != shown) return true;
+  return shown && (presenter.CursorColumn != column || presenter.CursorRow != row);
 }
 
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity) {
   Output output{out, 0, capacity};
   PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
-  if (!presenter.Valid || presenter.ShownRows != console.Rows) {
+  if (!presenter.Valid || presenter.ShownRows != console.Rows ||
+      !SameView(presenter.View, presenter.ShownView)) {
     StartFullFrame(presenter, console, output);
     pen.Known = true;
   }
+  ViewBounds view = Bounds(presenter.View, console);
   int column = presenter.CursorColumn;
   int row = presenter.CursorRow;
-  for (int r = 1; r <= console.Rows; ++r) {
-    for (int c = 1; c <= console.Columns; ++c) {
+  for (int r = view.Top + 1; r <= view.Bottom; ++r) {
+    for (int c = view.Left + 1; c <= view.Right; ++c) {
       int index = (r - 1) * ConsoleMaxColumns + (c - 1);
       const Cell& cell = console.Cells[index];
       if (SameCell(cell, presenter.Shown[index])) continue;
       // A visible cursor would flicker along the cells being drawn.
       if (presenter.CursorShown) Put(output, "\x1b[?25l");
       presenter.CursorShown = false;
-      if (row != r || column != c) PutCursorTo(output, c, r);
-      PutPen(output, pen, PenOf(cell), presenter.TrueColor);
-      PutGlyph(output, cell.Glyph);
+      int onRow = r - view.Top;
+      int onColumn = c - view.Left;
+      if (row != onRow || column != onColumn) PutCursorTo(output, onColumn, onRow);
+      if (ShowsSolid(presenter, cell)) {
+        PutPen(output, pen, Pen{DefaultInk, cell.Ink, false}, presenter.TrueColor);
+        Put(output, " ");
+      } else {
+        PutPen(output, pen, PenOf(cell), presenter.TrueColor);
+        PutGlyph(output, cell.Glyph);
+      }
       presenter.Shown[index] = cell;
-      row = r;
-      column = c + 1;  // past the last column no move is assumed
+      row = onRow;
+      column = onColumn + 1;  // past the last column no move is assumed
     }
   }
-  if (console.CursorShown) {
-    if (row != console.CursorRow || column != console.CursorColumn) {
-      PutCursorTo(output, console.CursorColumn, console.CursorRow);
-      row = console.CursorRow;
-      column = console.CursorColumn;
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  bool cursorShown = CursorWanted(view, console, cursorColumn, cursorRow);
+  if (cursorShown) {
+    if (row != cursorRow || column != cursorColumn) {
+      PutCursorTo(output, cursorColumn, cursorRow);
+      row = cursorRow;
+      column = cursorColumn;
     }
     if (!presenter.CursorShown) Put(output, "\x1b[?25h");
   } else if (presenter.CursorShown) {
     Put(output, "\x1b[?25l");
   }
-  presenter.CursorShown = console.CursorShown;
+  presenter.CursorShown = cursorShown;
   presenter.CursorColumn = column;
   presenter.CursorRow = row;
   presenter.ShownChanges = console.Changes;
@@ -264,20 +312,25 @@ int RenderSizeNotice(int needColumns, int needRows, int haveColumns, int haveRow
                      int capacity) {
   Output output{out, 0, capacity};
   Put(output, "\x1b[0m\x1b[?25l\x1b[2J");
-  char line[3][64];
-  Output lines[3] = {{line[0], 0, 64}, {line[1], 0, 64}, {line[2], 0, 64}};
-  Put(lines[0], "Velmo needs a window of ");
-  PutNumber(lines[0], needColumns);
-  Put(lines[0], "x");
-  PutNumber(lines[0], needRows);
-  Put(lines[0], " characters;");
-  Put(lines[1], "this one is ");
-  PutNumber(lines[1], haveColumns);
+  // Short lines, so that they fit the narrow windows that show them.
+  constexpr int LineCount = 5;
+  char line[LineCount][40];
+  Output lines[LineCount];
+  for (int i = 0; i < LineCount; ++i)
+    lines[i] = Output{line[i], 0, 40};
+  Put(lines[0], "Velmo needs a window of");
+  PutNumber(lines[1], needColumns);
   Put(lines[1], "x");
-  PutNumber(lines[1], haveRows);
-  Put(lines[1], ".");
-  Put(lines[2], "Enlarge the window to go on.");
-  for (int i = 0; i < 3 && i < haveRows; ++i) {
+  PutNumber(lines[1], needRows);
+  Put(lines[1], " characters or more;");
+  Put(lines[2], "this one is ");
+  PutNumber(lines[2], haveColumns);
+  Put(lines[2], "x");
+  PutNumber(lines[2], haveRows);
+  Put(lines[2], ".");
+  Put(lines[3], "Enlarge it to go on.");
+  Put(lines[4], "Ctrl+C or Esc ends Velmo.");
+  for (int i = 0; i < LineCount && i < haveRows; ++i) {
     PutCursorTo(output, 1, i + 1);
     Put(output, lines[i].Data, lines[i].Length < haveColumns ? lines[i].Length : haveColumns);
   }

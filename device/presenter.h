@@ -1,12 +1,14 @@
-// The presenter: the bytes that show the console grid on a terminal. A frame carries only the
-// cells that differ from what the terminal already shows, so the grid can be mirrored often
-// and cheaply. Everything here writes into the caller's buffer and touches no terminal, which
-// is what lets the tests read a frame back through a terminal emulator.
+// The presenter: the bytes that show the console grid, or the part of it in view, on a
+// terminal. A frame carries only the cells that differ from what the terminal already shows,
+// so the grid can be mirrored often and cheaply. Everything here writes into the caller's buffer
+// and touches no terminal, which is what lets the tests read a frame back through a terminal
+// emulator.
 #pragma once
 
 #include <cstdint>
 
 #include "device/console_state.h"
+#include "device/view.h"
 
 // Room for the largest frame: every cell with a full colour change and its own cursor move.
 constexpr int FrameCapacity = 1 << 18;
@@ -22,12 +24,19 @@ struct PresenterState {
   bool CursorShown;
   bool Valid;      // false: the next frame clears the terminal and draws every cell
   bool TrueColor;  // the exact VGA colours as 24-bit colour, else the 16 ANSI colours
+  // The terminal has no bright backgrounds (the Linux console): a full block in a bright ink
+  // keeps its glyph.
+  bool DarkPapersOnly;
+  ScreenView View;       // the part of the screen to show; a new one redraws the view whole
+  ScreenView ShownView;  // the part the terminal shows
 };
 
 // The console differs from what the last frame showed (or no frame was sent yet).
 bool FramePending(const PresenterState& presenter, const ConsoleState& console);
 // The next frame into out; returns its length, 0 when the terminal shows the console already.
-// The presenter then takes the frame as shown.
+// The presenter then takes the frame as shown. A steady full block goes as a blank on its ink,
+// so that it shows solid in every font, in the terminal's default ink: a pen no other cell
+// gets, so that the cell can be read back as the block it is.
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity);
 
 // The screen as lines to leave behind when the program ends: with colours for a terminal, or
@@ -35,6 +44,6 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
 int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, char* out,
                      int capacity);
 
-// The notice shown while the window is too small for the console's screen.
+// The notice shown while the window is too small for a view of the screen.
 int RenderSizeNotice(int needColumns, int needRows, int haveColumns, int haveRows, char* out,
                      int capacity);

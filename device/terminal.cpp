@@ -1,9 +1,10 @@
 // The terminal: taking and handing it back, its size, frames, and the paced look at input.
 //
 //   Taking and handing back  raw mode and the mode sequences, async-signal-safe
-//   Window size              the notice for a window too small for the screen
+//   Window size              the view of a smaller window, the notice for a tiny one
 //   Frames                   paced to about 60 a second
 //   The look                 input into the decoder; the idle wait in poll()
+//   Under the notice         the program held; Ctrl+C or Esc lead it to its end
 //   Break                    "^C", then the end with code 255
 //   Opening and closing      the final screen left on the normal screen
 #include "device/terminal.h"
@@ -25,6 +26,7 @@
 #include "device/input.h"
 #include "device/presenter.h"
 #include "device/terminal_state.h"
+#include "device/view.h"
 
 TerminalState Term = {};
 int PollCountdown = 0;
@@ -45,6 +47,8 @@ constexpr int64_t FrameIntervalMicros = 16667;
 constexpr int64_t FileQuietMicros = 100000;
 constexpr int IdleWaitMs = 10;
 constexpr int EscapeWaitMs = 5;
+// The longest sleep under the notice; input and signals end it sooner.
+constexpr int HoldWaitMs = 1000;
 // Mouse reports already on their way when reporting is switched off: the terminal answers a
 // status request after them, and all before the answer is read and dropped.
 constexpr int DrainLimitMs = 300;
@@ -170,22 +174,32 @@ void ReadWindowSize() {
 }
 
 bool WindowTooSmall() {
-  return Term.WindowColumns < Console.Columns || Term.WindowRows < Console.Rows;
+  return !WindowWorthAView(Term.WindowColumns, Term.WindowRows);
+}
+
+// The view follows the window's size and the screen's mode; a new mode is a new screen, shown
+// from its top-left.
+void FitViewToWindow() {
+  if (Term.ViewScreenRows != Console.Rows) {
+    Term.ViewScreenRows = Console.Rows;
+    Term.Presenter.View.Left = 0;
+    Term.Presenter.View.Top = 0;
+  }
+  FitView(Term.Presenter.View, Term.WindowColumns, Term.WindowRows, Console.Columns, Console.Rows);
 }
 
 bool NoticeCurrent() {
   return Term.NoticeShown && Term.NoticeColumns == Term.WindowColumns &&
-         Term.NoticeRows == Term.WindowRows && Term.NoticeNeed == Console.Rows;
+         Term.NoticeRows == Term.WindowRows;
 }
 
 void ShowSizeNotice() {
-  int length = RenderSizeNotice(Console.Columns, Console.Rows, Term.WindowColumns, Term.WindowRows,
+  int length = RenderSizeNotice(ViewMinColumns, ViewMinRows, Term.WindowColumns, Term.WindowRows,
                                 FrameBuffer, FrameCapacity);
   WriteAll(1, FrameBuffer, length);
   Term.NoticeShown = true;
   Term.NoticeColumns = Term.WindowColumns;
   Term.NoticeRows = Term.WindowRows;
-  Term.NoticeNeed = Console.Rows;
   // The program's screen is drawn whole again once it fits.
   Term.Presenter.Valid = false;
 }
@@ -195,6 +209,7 @@ void ShowSizeNotice() {
 bool FrameWanted() {
   if (!Term.OutputTty || !TerminalTaken) return false;
   if (WindowTooSmall()) return !NoticeCurrent();
+  FitViewToWindow();
   return FramePending(Term.Presenter, Console);
 }
 
@@ -233,8 +248,21 @@ void ActOnSignals() {
   }
 }
 
+void HoldUnderNotice();
+bool NoticeHolds();
+void LeadToEnd(bool endKeyTaken);
+
+// The wheel scrolls the view; it means nothing else to the program.
+void ScrollByWheel() {
+  WheelTurn turn = TakeWheel();
+  if (turn.Rows == 0 && turn.Columns == 0) return;
+  FitViewToWindow();
+  ScrollView(Term.Presenter.View, turn.Rows * WheelStep, turn.Columns * WheelStep, Console.Columns,
+             Console.Rows);
+}
+
 // One read of what the terminal sent; true when there was something.
-bool ReadInput(int64_t now) {
+bool ReadTerminal(int64_t now) {
   ReleaseHeldButtons();
   bool got = false;
   if (Term.InputTty && !Term.InputGone) {
@@ -246,6 +274,16 @@ bool ReadInput(int64_t now) {
     }
   }
   SettleInput(now / 1000);
+  return got;
+}
+
+// Input for the program: none while the notice holds it.
+bool ReadInput(int64_t now) {
+  if (NoticeHolds()) HoldUnderNotice();
+  bool endKeyTaken = !KeyQueued();
+  bool got = ReadTerminal(now);
+  ScrollByWheel();
+  if (Term.Ending) LeadToEnd(endKeyTaken);
   return got;
 }
 
@@ -280,7 +318,71 @@ void Look(int64_t now) {
   PresentWhenDue(now);
 }
 
+// ---- Under the notice --------------------------------------------------------------------
+
+constexpr uint8_t CtrlCKey = 3;
+constexpr uint8_t EnterKey = 13;
+constexpr uint8_t EscKey = 27;
+
+// Only where the keys come from the terminal that shows the notice: without them nothing
+// could end the hold.
+bool NoticeHolds() {
+  return WindowTooSmall() && TerminalTaken && Term.InputTty && Term.OutputTty && !Term.InputGone &&
+         !Term.Ending;
+}
+
+// Under the notice only Ctrl+C and Esc count; they end the hold for the program's end.
+void DropInputUnderNotice() {
+  while (KeyQueued()) {
+    uint8_t key = TakeKey();
+    if (key == 0) {
+      TakeKey();  // an extended key's scan code
+    } else if (key == CtrlCKey || key == EscKey) {
+      Term.Ending = true;
+      Term.EndKey = EnterKey;  // so that Esc comes first
+    }
+  }
+  ForgetButtons();
+  TakeWheel();
+}
+
+// While the window is too small for a view the program waits here, where it would read
+// input: nothing it did could be seen, and a run pauses. Input that came before a resize is
+// read first, so that the resize never lets it through.
+void HoldUnderNotice() {
+  while (NoticeHolds()) {
+    if (FrameWanted()) SendFrame(MonotonicMicros());
+    WaitForInput(InputAwaitingEscape() ? EscapeWaitMs : HoldWaitMs);
+    ReadTerminal(MonotonicMicros());
+    DropInputUnderNotice();
+    ActOnSignals();
+  }
+}
+
+// After Ctrl+C or Esc under the notice the keyboard gives Esc and Enter in turn, and nothing
+// else reaches the program until it ends: Esc ends it from the main screen and ends editing
+// and a run on the way there, Enter closes a dialog.
+void LeadToEnd(bool endKeyTaken) {
+  DiscardKeys();
+  ForgetButtons();
+  if (endKeyTaken) Term.EndKey = Term.EndKey == EscKey ? EnterKey : EscKey;
+  QueueKey(Term.EndKey);
+}
+
 }  // namespace
+
+void KeepInView(int column1, int row1, int column2, int row2) {
+  FitViewToWindow();
+  RevealInView(Term.Presenter.View, column1, row1, column2, row2, Console.Columns, Console.Rows);
+}
+
+int ScreenColumnAt(int windowColumn) {
+  return windowColumn + Term.Presenter.ShownView.Left;
+}
+
+int ScreenRowAt(int windowRow) {
+  return windowRow + Term.Presenter.ShownView.Top;
+}
 
 void PollDeviceSlow() {
   PollCountdown = Term.Busy ? BusyStride : IdleStride;
@@ -337,6 +439,12 @@ void RunBreak() {
 
 namespace {
 
+// The Linux console shows only the eight dark backgrounds.
+bool LinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+}
+
 bool TrueColorTerminal() {
   const char* colorTerm = std::getenv("COLORTERM");
   if (colorTerm == nullptr) return false;
@@ -368,6 +476,7 @@ void OpenTerminal() {
   Term.ControlFd = Term.InputTty ? 0 : (Term.OutputTty ? 1 : -1);
   if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
   Term.Presenter.TrueColor = TrueColorTerminal();
+  Term.Presenter.DarkPapersOnly = LinuxConsole();
   PrepareRawMode();
   PrepareSequences();
   ReadWindowSize();

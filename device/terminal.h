@@ -31,6 +31,9 @@ void PresentNow();
 void WaitForInput(int timeoutMs);
 // Sleeps, leaving input waiting; a signal ends the sleep early.
 void SleepMs(int ms);
+// The screen cell shown at a cell of the window, through the view on the terminal now.
+int ScreenColumnAt(int windowColumn);
+int ScreenRowAt(int windowRow);
 // Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
 // prints the final screen on the normal screen (plain text lines when output is no terminal).
 void CloseTerminal();

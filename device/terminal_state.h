@@ -31,6 +31,7 @@ struct TerminalState {
   int RestoreLength;
   int WindowColumns;
   int WindowRows;
+  int ViewScreenRows;  // the rows of the screen the view was placed on
   // The paced look.
   bool Busy;  // the previous look found something
   int64_t LastLook;
@@ -38,11 +39,14 @@ struct TerminalState {
   int64_t LastFileMove;
   uint32_t LookedChanges;
   uint32_t LookedFiles;
-  // The size notice on screen, and for what.
+  // The size notice on screen, and for what window.
   bool NoticeShown;
   int NoticeColumns;
   int NoticeRows;
-  int NoticeNeed;
+  // Ctrl+C or Esc came under the notice: the keyboard leads the program to its end, giving
+  // EndKey.
+  bool Ending;
+  uint8_t EndKey;
   PresenterState Presenter;
 };
 

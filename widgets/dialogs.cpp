@@ -141,6 +141,7 @@ void ResetMainButton(PushButton& button) {
 }  // namespace
 
 void DrawDialogFrame(const DialogBox& box, PushButton& okButton, const char* title) {
+  KeepInView(box.X, box.Y, box.X + box.Width, box.Y + box.Height);
   SetTextColor(box.FrameColor & 0xFF);
   SetBackground(1);
   DrawBorders(box);

@@ -94,6 +94,8 @@ enum class EditEnd { Finished, Tab };
 // A busy poll, as every loop of the program: each pass redraws the caret and looks at the
 // keyboard and the mouse.
 EditEnd RunEditLoop(const FieldView& view) {
+  int caretColumn = view.X + view.Text->Length;
+  KeepInView(caretColumn, view.Y, caretColumn, view.Y);
   CaretBlink blink;
   StartBlink(blink);
   uint8_t lastKey = 0;

@@ -236,26 +236,28 @@ TEST(Platform, ABreakSignalEndsWithCode255AndTheTerminalRestored) {
   }
 }
 
-// The notice names the size needed and the size there is.
+// The notice names the size needed and the size there is. (A window smaller than the screen
+// but not that small shows a view of it: small_window_test.)
 TEST(Platform, AWindowTooSmallShowsANoticeUntilItGrows) {
   struct Size {
     int Columns;
     int Rows;
   };
-  for (Size size : {Size{80, 24}, Size{79, 50}, Size{80, 49}}) {
+  for (Size size : {Size{39, 50}, Size{80, 11}, Size{30, 10}}) {
     std::string have = std::to_string(size.Columns) + "x" + std::to_string(size.Rows);
     SCOPED_TRACE(have);
     RunOptions options;
     options.Columns = size.Columns;
     options.Rows = size.Rows;
     PtySession session(options);
-    ASSERT_TRUE(session.WaitForTextAnywhere("80x50"));
+    ASSERT_TRUE(session.WaitForTextAnywhere("40x12"));
     EXPECT_TRUE(session.WaitForTextAnywhere(have));
+    EXPECT_TRUE(session.WaitForTextAnywhere("Ctrl+C or Esc ends Velmo."));
     session.Resize(80, 50);
     EXPECT_TRUE(session.WaitFor(
         [&] {
           return ShowsSomething(session) &&
-                 session.Screen().Text().find("80x50") == std::string::npos;
+                 session.Screen().Text().find("40x12") == std::string::npos;
         },
         "the picture in place of the notice"));
   }

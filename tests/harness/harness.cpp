@@ -151,6 +151,16 @@ ScreenCell CellOf(const VTermScreenCell& cell) {
     std::swap(out.DefaultInk, out.DefaultPaper);
   }
   out.Blink = cell.attrs.blink != 0;
+  bool blank = out.Glyph == 32;
+  if (blank && out.DefaultInk && !out.DefaultPaper && !out.Blink && !cell.attrs.reverse &&
+      out.Paper >= 0) {
+    out.Glyph = 219;
+    out.CodePoint = UnicodeOfCp437(219);
+    out.Ink = out.Paper;
+    out.Paper = -1;
+    out.DefaultInk = false;
+    out.Solid = true;
+  }
   return out;
 }
 

@@ -52,14 +52,18 @@ uint32_t UnicodeOfCp437(int code);
 // read as 32 (the program shows code 0 as a blank too).
 int Cp437OfUnicode(uint32_t codePoint);
 
+// The program sends a steady full block as a blank on the block's colour, in the terminal's
+// default ink: a pen it gives no other cell. Such a cell reads back as the block (glyph 219 in
+// that ink), Solid set; its paper does not show.
 struct ScreenCell {
   int Glyph = -1;  // CP437 code, -1 for a character CP437 lacks or a cell off the screen
   uint32_t CodePoint = 0;
   int Ink = -1;    // DOS colour 0-15; -1 for a colour that is none of the 16
-  int Paper = -1;  // DOS colour 0-15 (0-7 from the program; a bright one would be a fault)
+  int Paper = -1;  // DOS colour 0-7 (a bright one would be a fault); -1 also for a solid block
   bool Blink = false;
   bool DefaultInk = false;    // the terminal's own default colour (read as 7)
   bool DefaultPaper = false;  // (read as 0)
+  bool Solid = false;         // a full block sent as a blank on its colour
 };
 
 // A screen's cells, captured at one moment.

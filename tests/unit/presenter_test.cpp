@@ -81,18 +81,30 @@ int DosOfColor(const VTermColor& color, bool foreground) {
   return -1;
 }
 
-// A cell as the emulator shows it, in the console's terms.
+constexpr uint8_t FullBlock = 0xDB;
+
+// A blank in the terminal's default ink on a colour of its own: a full block sent solid.
+bool SentSolid(const VTermScreenCell& cell) {
+  bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+  return blank && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+         !cell.attrs.blink;
+}
+
+// A cell as the emulator shows it, in the console's terms; a solid block as the block in its
+// colour, on the same colour.
 Cell ShownCell(const Emulator& e, int column, int row) {
   VTermScreenCell cell;
   std::memset(&cell, 0, sizeof cell);
   vterm_screen_get_cell(e.Screen, VTermPos{row - 1, column - 1}, &cell);
+  EXPECT_EQ(cell.width, 1) << "at " << column << "," << row;
+  uint8_t paper = static_cast<uint8_t>(DosOfColor(cell.bg, false));
+  if (SentSolid(cell)) return Cell{FullBlock, paper, paper, false};
   int glyph = cell.chars[0] == 0 ? ' ' : Cp437OfUnicode(cell.chars[0]);
   for (int code = 1; code < 32 && glyph < 0; ++code)
     if (Cp437Unicode[code] == cell.chars[0]) glyph = code;
   if (cell.chars[0] == Cp437Unicode[127]) glyph = 127;
-  EXPECT_EQ(cell.width, 1) << "at " << column << "," << row;
-  return Cell{static_cast<uint8_t>(glyph), static_cast<uint8_t>(DosOfColor(cell.fg, true)),
-              static_cast<uint8_t>(DosOfColor(cell.bg, false)), cell.attrs.blink != 0};
+  return Cell{static_cast<uint8_t>(glyph), static_cast<uint8_t>(DosOfColor(cell.fg, true)), paper,
+              cell.attrs.blink != 0};
 }
 
 std::string Describe(const Cell& c) {
@@ -100,12 +112,14 @@ std::string Describe(const Cell& c) {
          std::to_string(c.Paper) + (c.Blink ? " blink" : "");
 }
 
-// Every cell of the console as the emulator shows it. Glyph 0 shows as a blank.
+// Every cell of the console as the emulator shows it. Glyph 0 shows as a blank; a steady full
+// block fills its cell with its ink.
 void ExpectEmulatorShowsConsole(const Emulator& e) {
   for (int row = 1; row <= Console.Rows; ++row)
     for (int column = 1; column <= Console.Columns; ++column) {
       Cell want = ScreenCell(column, row);
       if (want.Glyph == 0) want.Glyph = ' ';
+      if (want.Glyph == FullBlock && !want.Blink) want.Paper = want.Ink;
       Cell got = ShownCell(e, column, row);
       ASSERT_EQ(Describe(got), Describe(want)) << "at " << column << "," << row;
     }
@@ -322,23 +336,30 @@ TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
   ExpectEmulatorShowsConsole(*e);
 }
 
-TEST(Presenter, SizeNoticeNamesBothSizes) {
+// Both sizes and the way out, in lines that fit a window of 30 columns.
+TEST(Presenter, SizeNoticeNamesBothSizesAndTheEnd) {
   std::vector<char> buffer(4096);
-  std::string notice(buffer.data(), RenderSizeNotice(80, 50, 60, 20, buffer.data(), 4096));
+  std::string notice(buffer.data(), RenderSizeNotice(40, 12, 30, 10, buffer.data(), 4096));
   EmulatorPtr e = NewEmulator();
   Feed(*e, notice.data(), static_cast<int>(notice.size()));
   std::string shown;
-  for (int row = 1; row <= 3; ++row)
-    for (int column = 1; column <= 60; ++column) {
+  for (int row = 1; row <= 10; ++row)
+    for (int column = 1; column <= 80; ++column) {
       VTermScreenCell cell;
       std::memset(&cell, 0, sizeof cell);
       vterm_screen_get_cell(e->Screen, VTermPos{row - 1, column - 1}, &cell);
-      shown += cell.chars[0] ? static_cast<char>(cell.chars[0]) : ' ';
+      char c = cell.chars[0] ? static_cast<char>(cell.chars[0]) : ' ';
+      if (column > 30) {
+        EXPECT_EQ(c, ' ') << "past the window at " << column << "," << row;
+      }
+      shown += c;
     }
-  EXPECT_NE(shown.find("80x50"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("60x20"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("40x12"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("30x10"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Ctrl+C or Esc ends Velmo."), std::string::npos) << shown;
   // Cut to a narrow window, never wrapped into a broken picture.
-  std::string narrow(buffer.data(), RenderSizeNotice(80, 25, 10, 2, buffer.data(), 4096));
+  std::string narrow(buffer.data(), RenderSizeNotice(40, 12, 10, 2, buffer.data(), 4096));
   EXPECT_EQ(narrow.find("characters"), std::string::npos);
   EXPECT_EQ(narrow.find("Enlarge"), std::string::npos);
+  EXPECT_EQ(narrow.find("Ctrl+C"), std::string::npos);
 }
