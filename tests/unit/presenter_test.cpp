@@ -52,8 +52,8 @@ struct EmulatorDeleter {
 };
 using EmulatorPtr = std::unique_ptr<Emulator, EmulatorDeleter>;
 
-EmulatorPtr NewEmulator() {
-  EmulatorPtr e(new Emulator{vterm_new(50, 80), nullptr, true});
+EmulatorPtr NewEmulator(int columns = 80, int rows = 50) {
+  EmulatorPtr e(new Emulator{vterm_new(rows, columns), nullptr, true});
   vterm_set_utf8(e->Term, 1);
   vterm_output_set_callback(e->Term, DropOutput, nullptr);
   e->Screen = vterm_obtain_screen(e->Term);
@@ -362,4 +362,195 @@ TEST(Presenter, SizeNoticeNamesBothSizesAndTheEnd) {
   EXPECT_EQ(narrow.find("characters"), std::string::npos);
   EXPECT_EQ(narrow.find("Enlarge"), std::string::npos);
   EXPECT_EQ(narrow.find("Ctrl+C"), std::string::npos);
+}
+
+// ---- Solid blocks ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr char BlockUtf8[] = "\xE2\x96\x88";
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// Row 1: a steady block in each of the 16 inks on paper 3; row 2: the same, blinking.
+void PutBlocks() {
+  SetTextMode(TextMode80x25);
+  for (int ink = 0; ink < 16; ++ink) {
+    Put(1 + ink, 1, FullBlock, ink, 3, false);
+    Put(1 + ink, 2, FullBlock, ink, 3, true);
+  }
+}
+
+VTermScreenCell EmulatorCell(const Emulator& e, int column, int row) {
+  VTermScreenCell cell;
+  std::memset(&cell, 0, sizeof cell);
+  vterm_screen_get_cell(e.Screen, VTermPos{row - 1, column - 1}, &cell);
+  return cell;
+}
+
+}  // namespace
+
+// Strips, fields and dialog interiors show solid whatever the font: a steady block is a blank on
+// its ink (bright ones on SGR 100-107 or 24-bit colour); a blinking one keeps its glyph.
+TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
+  for (bool trueColor : {false, true}) {
+    SCOPED_TRACE(trueColor ? "24-bit" : "16 colours");
+    PutBlocks();
+    EmulatorPtr e = NewEmulator();
+    Frames frames;
+    frames.Presenter.TrueColor = trueColor;
+    frames.Send(*e);
+    ExpectEmulatorShowsConsole(*e);
+    for (int ink = 0; ink < 16; ++ink) {
+      VTermScreenCell steady = EmulatorCell(*e, 1 + ink, 1);
+      EXPECT_TRUE(SentSolid(steady)) << "ink " << ink;
+      EXPECT_EQ(DosOfColor(steady.bg, false), ink);
+      VTermScreenCell blinking = EmulatorCell(*e, 1 + ink, 2);
+      EXPECT_EQ(blinking.chars[0], 0x2588u) << "ink " << ink;
+      EXPECT_TRUE(blinking.attrs.blink);
+    }
+  }
+  PutBlocks();
+  Frames frames;
+  std::string frame(frames.Buffer.data(),
+                    RenderFrame(frames.Presenter, Console, frames.Buffer.data(), FrameCapacity));
+  EXPECT_EQ(Count(frame, BlockUtf8), 16) << "only the blinking ones";
+  for (const char* bright : {"\x1b[104m", "[100m", "[107m"})
+    EXPECT_NE(frame.find(bright), std::string::npos) << bright;
+}
+
+// The Linux console has no bright backgrounds: there a bright block keeps its glyph.
+TEST(Presenter, WithoutBrightPapersBrightBlocksKeepTheirGlyph) {
+  PutBlocks();
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Presenter.DarkPapersOnly = true;
+  frames.Send(*e);
+  for (int ink = 0; ink < 16; ++ink) {
+    VTermScreenCell cell = EmulatorCell(*e, 1 + ink, 1);
+    if (ink < 8) {
+      EXPECT_TRUE(SentSolid(cell)) << "ink " << ink;
+      EXPECT_EQ(DosOfColor(cell.bg, false), ink);
+    } else {
+      EXPECT_EQ(cell.chars[0], 0x2588u) << "ink " << ink;
+      EXPECT_EQ(DosOfColor(cell.fg, true), ink);
+      EXPECT_EQ(DosOfColor(cell.bg, false), 3);
+    }
+  }
+}
+
+// A solid strip costs no more than the glyphs did: one pen, then a byte a cell.
+TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
+  SetTextMode(TextMode80x25);
+  SetBackground(7);
+  ClearScreen();
+  Frames frames;
+  EmulatorPtr e = NewEmulator();
+  frames.Send(*e);
+  MoveCursor(22, 9);
+  SetTextColor(1);
+  for (int i = 0; i < 51; ++i)
+    WriteChar(FullBlock);
+  SetCursorShape(CursorHiddenLine);
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_EQ(frame, "\x1b[?25l\x1b[9;22H\x1b[0;44m" + std::string(51, ' '));
+  ExpectEmulatorShowsConsole(*e);
+}
+
+// ---- The view -------------------------------------------------------------------------------
+
+namespace {
+
+// Every cell a glyph of its own place, in colours of its own.
+void PutPattern() {
+  SetTextMode(TextMode80x50);
+  for (int row = 1; row <= 50; ++row)
+    for (int column = 1; column <= 80; ++column)
+      Put(column, row, static_cast<uint8_t>('0' + (column + row) % 64), column % 16, row % 8,
+          false);
+}
+
+// The emulator, a window of view.Columns x view.Rows, shows the screen's cells of the view.
+void ExpectWindowShowsView(const Emulator& e, const ScreenView& view) {
+  for (int row = 1; row <= view.Rows; ++row)
+    for (int column = 1; column <= view.Columns; ++column) {
+      Cell want = ScreenCell(view.Left + column, view.Top + row);
+      ASSERT_EQ(Describe(ShownCell(e, column, row)), Describe(want))
+          << "window cell " << column << "," << row;
+    }
+}
+
+}  // namespace
+
+TEST(Presenter, AViewShowsItsPartOfTheScreenAndOnlyItsChanges) {
+  PutPattern();
+  SetCursorShape(CursorHiddenLine);
+  ScreenView view{10, 20, 60, 20};
+  EmulatorPtr e = NewEmulator(60, 20);
+  Frames frames;
+  frames.Presenter.View = view;
+  frames.Send(*e);
+  ExpectWindowShowsView(*e, view);
+  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+
+  // A change out of view sends nothing; one in view sends that cell.
+  Put(5, 5, 'A', 4, 1, false);
+  Put(75, 45, 'A', 4, 1, false);
+  EXPECT_EQ(frames.Send(*e), 0);
+  Put(11, 21, 'B', 4, 1, false);
+  int length = frames.Send(*e);
+  EXPECT_GT(length, 0);
+  EXPECT_LT(length, 30);
+  ExpectWindowShowsView(*e, view);
+
+  // Scrolled, the view is drawn whole.
+  view = ScreenView{20, 30, 60, 20};
+  frames.Presenter.View = view;
+  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  EXPECT_GT(frames.Send(*e), 60 * 20);
+  ExpectWindowShowsView(*e, view);
+  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+}
+
+// A view beyond the screen (a mode with fewer rows) shows the part that is on it.
+TEST(Presenter, AViewIsHeldOnTheScreen) {
+  SetTextMode(TextMode80x25);
+  WriteText(StrOf("Error"));
+  EmulatorPtr e = NewEmulator(60, 20);
+  Frames frames;
+  frames.Presenter.View = ScreenView{40, 30, 60, 20};
+  frames.Send(*e);
+  ExpectWindowShowsView(*e, ScreenView{20, 5, 60, 20});
+}
+
+TEST(Presenter, TheCursorShowsOnlyInViewAtItsPlaceThere) {
+  SetTextMode(TextMode80x50);
+  MoveCursor(15, 25);
+  EmulatorPtr e = NewEmulator(60, 20);
+  Frames frames;
+  frames.Presenter.View = ScreenView{10, 20, 60, 20};
+  frames.Send(*e);
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(e->Term), &cursor);
+  EXPECT_EQ(cursor.col, 4);
+  EXPECT_EQ(cursor.row, 4);
+  EXPECT_TRUE(e->CursorVisible);
+
+  // Out of view it is hidden, and stays so without a frame on every look.
+  MoveCursor(5, 5);
+  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  frames.Send(*e);
+  EXPECT_FALSE(e->CursorVisible);
+  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  MoveCursor(70, 39);
+  frames.Send(*e);
+  vterm_state_get_cursorpos(vterm_obtain_state(e->Term), &cursor);
+  EXPECT_EQ(cursor.col, 59);
+  EXPECT_EQ(cursor.row, 18);
+  EXPECT_TRUE(e->CursorVisible);
 }

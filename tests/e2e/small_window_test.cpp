@@ -1,0 +1,251 @@
+// Windows smaller than the screen: a view of it that the wheel scrolls and that follows the
+// caret, the dialogs and the run; the notice of a window too small for a view, which holds the
+// program; and resizing at any moment.
+#include <string>
+
+#include "coding_e2e.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int Caret = 221;
+constexpr char Mark = 'x';
+
+RunOptions Window(int columns, int rows, std::initializer_list<std::string> args = {}) {
+  RunOptions options = Velmo(args);
+  options.Columns = columns;
+  options.Rows = rows;
+  return options;
+}
+
+void Click(PtySession& session, int column, int row) {
+  session.SendMouse(MouseAction::Press, MouseButton::Left, column, row);
+  session.SendMouse(MouseAction::Release, MouseButton::Left, column, row);
+}
+
+void Wheel(PtySession& session, MouseButton direction, int notches, int modifiers = 0) {
+  for (int i = 0; i < notches; ++i)
+    session.SendMouse(MouseAction::Press, direction, 40, 8, modifiers);
+}
+
+testing::AssertionResult WaitForGlyph(PtySession& session, int column, int row, int glyph,
+                                      const char* what) {
+  return session.WaitFor([&] { return session.Cell(column, row).Glyph == glyph; }, what);
+}
+
+// The final screen printed on the normal screen after the program left the alternate one.
+bool ExitScreenPrinted(const PtySession& session) {
+  const std::string& output = session.Output();
+  size_t left = output.rfind("\x1b[?1049l");
+  return left != std::string::npos && output.find("Switches:", left) != std::string::npos;
+}
+
+void ExpectEndsWithExitScreen(PtySession& session) {
+  ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status) << session.Diagnostics();
+  EXPECT_TRUE(ExitScreenPrinted(session)) << session.Diagnostics();
+}
+
+// The fields filled from the keyboard: the password, then both paths, each emptied first.
+void FillFields(PtySession& session, const std::string& input, const std::string& output) {
+  session.SendKeys("\tpw\t" + std::string(15, '\x7f') + input + "\t" + std::string(14, '\x7f') +
+                   output + "\r");
+}
+
+TEST(SmallWindow, AWholeRunInAnEightyByTwentyFourWindow) {
+  TempDir dir;
+  std::string source = Pattern(70000);
+  WriteFile(dir / "in", source);
+  PtySession session(Window(80, 24));
+  // The screen's top-left part shows first.
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  EXPECT_EQ(session.Cell(80, 1).Glyph, ' ');
+  EXPECT_EQ(session.Cell(79, 1).Glyph, 187);
+
+  // Three rows a notch, down to the screen's last row.
+  Wheel(session, MouseButton::WheelDown, 1);
+  ASSERT_TRUE(session.WaitForText(31, 7, "Nazwa: "));
+  Wheel(session, MouseButton::WheelDown, 9);
+  ASSERT_TRUE(session.WaitForText(67, 19, "0 %"));
+  EXPECT_TRUE(WaitForGlyph(session, 1, 24, 200, "the frame's last row at the bottom"));
+
+  // Tab edits the password, out of view above: the view comes up just far enough for its caret
+  // (screen row 16 on the window's first row).
+  session.SendKeys("\t");
+  ASSERT_TRUE(WaitForGlyph(session, 60, 1, Caret, "the password's caret"));
+  session.SendKeys("pw\r");
+  ASSERT_TRUE(session.WaitForText(60, 1, "**"));
+
+  // A click on a field in the scrolled view: window row 14 is screen row 29.
+  Click(session, 30, 14);
+  ASSERT_TRUE(WaitForGlyph(session, 22, 14, Caret, "the input path's caret"));
+  session.SendKeys(std::string(15, '\x7f') + (dir / "in") + "\r");
+  ASSERT_TRUE(session.WaitForText(7, 14, dir / "in"));
+  Click(session, 30, 19);  // the output field's row below its strip
+  ASSERT_TRUE(WaitForGlyph(session, 21, 18, Caret, "the output path's caret"));
+  session.SendKeys(std::string(14, '\x7f') + (dir / "out") + "\r");
+  ASSERT_TRUE(session.WaitForText(7, 18, dir / "out"));
+
+  // Alt+S: the status line and the bar come into view, down to the bar's row at the bottom.
+  session.SendKeys("\x1bs");
+  ASSERT_TRUE(session.WaitForText(7, 21, StatusCells("Zakonczono pomyslnie ")));
+  EXPECT_TRUE(session.WaitForText(67, 24, "100 %"));
+  EXPECT_TRUE(session.Cell(40, 21).Solid) << "the status strip is sent solid";
+  std::string coded = ReadFile(dir / "out");
+  ASSERT_EQ(coded.size(), source.size() + 3);
+  EXPECT_EQ(coded.substr(0, 3), "ZRB");
+  RedirectedRun decode = RunRedirected(Velmo({"-c", dir / "out", dir / "back", "pw"}));
+  EXPECT_TRUE(decode.Status.Exited && decode.Status.Code == 0) << Describe(decode.Status);
+  EXPECT_TRUE(ReadFile(dir / "back") == source);
+
+  session.SendKeys("\x1b");
+  ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+  // The exit screen shows from its top-left, and is left on the normal screen.
+  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  EXPECT_TRUE(ExitScreenPrinted(session));
+}
+
+// A dialog comes into view as it opens: of the Help box, taller than the window, its top part.
+TEST(SmallWindow, ADialogThatOpensComesIntoView) {
+  PtySession session(Window(60, 20));
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  session.SendKeys("\x08");
+  // The box spans columns 22 to 56 and rows 11 to 37: screen row 11 on the window's first.
+  ASSERT_TRUE(session.WaitForText(23, 2, " Help"));
+  EXPECT_EQ(session.Cell(22, 1).Glyph, 201);
+  EXPECT_EQ(session.Cell(56, 1).Glyph, 187);
+  session.SendKeys("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return session.TextAt(23, 2, 5) != " Help"; }, "closed"));
+  // Sideways, three columns a notch in a window narrower than the screen.
+  Wheel(session, MouseButton::WheelDown, 2, MouseShift);
+  // Window row 1 is screen row 11: the Opcje box's corner at column 24, the Info box's edge at
+  // column 28.
+  ASSERT_TRUE(WaitForGlyph(session, 18, 1, 188, "the view six columns to the right"));
+  EXPECT_EQ(session.Cell(22, 1).Glyph, 186);
+  session.SendKeys("\x1b");
+  ExpectEndsWithExitScreen(session);
+}
+
+// Under the notice nothing reaches the program: the keys and the click here would have turned
+// both boxes over, opened Help and started editing.
+TEST(SmallWindow, TheNoticeOfATinyWindowHoldsInputUntilItGrows) {
+  PtySession session(Window(30, 10));
+  ASSERT_TRUE(session.WaitForTextAnywhere("30x10"));
+  EXPECT_TRUE(session.WaitForTextAnywhere("Ctrl+C or Esc ends Velmo."));
+  session.SendKeys("\x1bk\x1bu%\x08\t");
+  Click(session, 8, 9);
+  // A size the notice names is drawn after the input above has been read.
+  session.Resize(31, 10);
+  ASSERT_TRUE(session.WaitForTextAnywhere("31x10"));
+  session.Resize(80, 50);
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  // Keys read from now on act; by the second, the first has acted.
+  session.SendKeys("%\x1bu");
+  ASSERT_TRUE(WaitForGlyph(session, 60, 19, ' ', "Alt+U"));
+  EXPECT_EQ(session.Cell(6, 9).Glyph, ' ') << "only the \"%\" after the notice turned it over";
+  EXPECT_NE(session.TextAt(23, 12, 5), " Help");
+  EXPECT_EQ(session.TextAt(60, 16, 15), std::string(15, static_cast<char>(219)));
+
+  // Small again: Ctrl+C ends the program as on the main screen.
+  session.Resize(30, 10);
+  ASSERT_TRUE(session.WaitForTextAnywhere("30x10"));
+  session.SendKeys("\x03");
+  ExpectEndsWithExitScreen(session);
+}
+
+TEST(SmallWindow, CtrlCOrEscUnderTheNoticeEndsTheProgramWhereverItIs) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  std::string out = dir / "out";
+  struct Case {
+    const char* Where;
+    const char* Key;
+  };
+  const Case cases[] = {
+      {"the main screen", "\x03"},
+      {"a field being edited", "\x1b"},
+      {"a dialog", "\x03"},
+      {"a run", "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    PtySession session(Window(80, 50));
+    ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
+    std::string where = c.Where;
+    if (where == "a field being edited") {
+      session.SendKeys("\t");
+      ASSERT_TRUE(WaitForGlyph(session, 60, 16, Caret, "the caret"));
+    } else if (where == "a dialog") {
+      session.SendKeys("\x08");
+      ASSERT_TRUE(session.WaitForText(23, 12, " Help"));
+    } else if (where == "a run") {
+      FillFields(session, dir / "big", out);
+      ASSERT_TRUE(session.WaitForText(7, 33, out));
+      session.SendKeys("\x1bs");
+      ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+      ASSERT_TRUE(session.WaitFor([&] { return fs::exists(out); }, "the output"));
+    }
+    session.Resize(30, 10);
+    ASSERT_TRUE(session.WaitForTextAnywhere("30x10"));
+    session.SendKeys(c.Key);
+    ExpectEndsWithExitScreen(session);
+    // The run was cancelled on the way, its output removed.
+    if (where == "a run") {
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
+// Resized twice during a run, the program ends the run with the same screen as a run left
+// alone.
+TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
+  TempDir dir;
+  constexpr long long Size = 512LL << 20;
+  SparseFile(dir / "big", Size);
+  std::string out = dir / "out";
+  auto start = [&](PtySession& session) {
+    ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
+    FillFields(session, dir / "big", out);
+    ASSERT_TRUE(session.WaitForText(7, 33, out));
+    session.SendKeys("\x1bs");
+    ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+  };
+  ScreenGrid want;
+  {
+    PtySession alone(Window(80, 50));
+    start(alone);
+    ASSERT_TRUE(WaitForStatus(alone, "Zakonczono pomyslnie "));
+    ASSERT_TRUE(alone.WaitForText(67, 45, "100 %"));
+    want = alone.Screen();
+    alone.SendKeys("\x1b");
+    ASSERT_TRUE(alone.WaitForExit().Exited);
+  }
+
+  PtySession resized(Window(80, 50));
+  start(resized);
+  resized.Resize(60, 20);
+  // The view from the top-left, then scrolled to the status line (screen row 42 on window row
+  // 12) while the run goes on.
+  ASSERT_TRUE(resized.WaitForText(2, 2, " Velmo 0.1"));
+  EXPECT_EQ(resized.Cell(60, 1).Glyph, 205);
+  Wheel(resized, MouseButton::WheelDown, 10);
+  ASSERT_TRUE(resized.WaitForText(7, 12, "Kodowanie."));
+  resized.Resize(80, 50);
+  ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
+  ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
+  ScreenGrid got = resized.Screen();
+  for (int row = 1; row <= 50; ++row)
+    EXPECT_EQ(got.RowText(row), want.RowText(row)) << "row " << row;
+  for (int row = 1; row <= 50; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      ScreenCell a = got.Cell(column, row);
+      ScreenCell b = want.Cell(column, row);
+      ASSERT_TRUE(a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink)
+          << "colours at " << column << "," << row;
+    }
+  EXPECT_EQ(fs::file_size(out), static_cast<uintmax_t>(Size + 3));
+}
+
+}  // namespace
