@@ -107,7 +107,7 @@ Str ParameterText(int n);
 int ParameterLength(int n);
 
 // Ends the program: files still open for writing store what they hold, the terminal is handed
-// back, the final screen is printed and the line kept by ReportAtEnd goes to standard error.
+// back and the final screen is printed.
 [[noreturn]] void EndProgram(int exitCode);
 // Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code;
 // the same line goes to standard error.

@@ -15,5 +15,5 @@ bool PrintLine(const Str& text);
 void ReportAtEnd(const Str& message);
 // Keeps the fatal path's "Runtime error NNN at SSSS:OOOO." in the same way.
 void ReportRuntimeError(int code, uint16_t segment, uint16_t offset);
-// Writes the kept line, if there is one. Called by the program's end.
+// Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
 void WriteEndReport();
