@@ -255,7 +255,10 @@ TEST(CommandLineUnix, ARuntimeErrorIsNamedOnStandardError) {
   RedirectedRun run = RunRedirected(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
   ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
   EXPECT_EQ(run.Status.Code, 101);
-  std::string shown = RuntimeErrorIn(run.Stdout);
+  // Written at the cursor, the line may wrap at the screen's edge.
+  std::string unwrapped = run.Stdout;
+  std::erase(unwrapped, '\n');
+  std::string shown = RuntimeErrorIn(unwrapped);
   ASSERT_NE(shown, "") << run.Stdout;
   EXPECT_EQ(run.Stderr, "velmo: " + shown + "\n");
 
