@@ -1,8 +1,11 @@
 // Velmo: codes and decodes one file with a password, on a full-screen text display.
 #include "device/device.h"
+#include "device/files.h"
 #include "shell/start.h"
 
 int main(int argc, char** argv) {
-  StartDevices(argc, argv);
+  SetParameters(argc, argv);
+  AnswerInformationOptions();
+  StartDevices();
   StartProgram();
 }

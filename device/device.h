@@ -1,5 +1,5 @@
-// Starting the device layer: the command line is taken and the terminal, when there is one,
-// is prepared (signal handlers are installed in every case).
+// Starting the device layer, once the command line is taken (SetParameters): the terminal,
+// when there is one, is prepared (signal handlers are installed in every case).
 #pragma once
 
-void StartDevices(int argc, char** argv);
+void StartDevices();

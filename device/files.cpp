@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "device/console.h"
+#include "device/report.h"
 #include "device/terminal.h"
 
 // ---- Error codes --------------------------------------------------------------------------
@@ -409,6 +410,7 @@ void EndProgram(int exitCode) {
     if (code != 0 && exitCode == 0) FailIn(Operation::Close, code);
   }
   CloseTerminal();
+  WriteEndReport();
   _exit(exitCode);
 }
 
@@ -435,5 +437,6 @@ void WriteRuntimeError(int code) {
 
 void FatalIoError(int code) {
   WriteRuntimeError(code);
+  ReportRuntimeError(code, CodeSegment, OperationOffsets[static_cast<int>(FailingOperation)]);
   EndProgram(code);
 }

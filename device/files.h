@@ -109,7 +109,8 @@ int ParameterLength(int n);
 // Ends the program: files still open for writing store what they hold, the terminal is handed
 // back and the final screen is printed.
 [[noreturn]] void EndProgram(int exitCode);
-// Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code.
+// Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code;
+// the same line goes to standard error.
 [[noreturn]] void FatalIoError(int code);
 // The fatal path's line alone, at the cursor; the location names the file operation that
 // failed last.

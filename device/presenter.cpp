@@ -177,11 +177,16 @@ bool IsBlankGlyph(uint8_t glyph) {
   return glyph == ' ' || glyph == 0 || glyph == 255;
 }
 
+// In plain text a glyph drawn in its own paper's colour shows nothing, as on the screen.
+uint8_t PlainGlyph(const Cell& cell) {
+  return cell.Ink == cell.Paper ? ' ' : cell.Glyph;
+}
+
 // The last column of a row that shows anything, 0 for an empty row.
 int RowEnd(const ConsoleState& console, int row, bool colors) {
   for (int column = console.Columns; column >= 1; --column) {
     const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
-    if (!IsBlankGlyph(cell.Glyph)) return column;
+    if (!IsBlankGlyph(colors ? cell.Glyph : PlainGlyph(cell))) return column;
     if (colors && cell.Paper != StartupPaper) return column;
   }
   return 0;
@@ -299,7 +304,7 @@ int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, c
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
       if (colors) PutPen(output, pen, PenOf(cell), trueColor);
-      PutGlyph(output, cell.Glyph);
+      PutGlyph(output, colors ? cell.Glyph : PlainGlyph(cell));
     }
     // A line end in a coloured pen would paint the rest of the line.
     if (pen.Known) Put(output, "\x1b[0m");

@@ -40,7 +40,8 @@ bool FramePending(const PresenterState& presenter, const ConsoleState& console);
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity);
 
 // The screen as lines to leave behind when the program ends: with colours for a terminal, or
-// plain UTF-8 text. Trailing blanks and empty rows are dropped.
+// plain UTF-8 text, where a cell whose ink and paper are one colour is a blank. Trailing
+// blanks and empty rows are dropped.
 int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, char* out,
                      int capacity);
 

@@ -34,6 +34,11 @@ void CutStr(Str& text, int count) {
   if (count < text.Length) text.Length = static_cast<uint8_t>(count);
 }
 
+void TrimEnd(Str& text) {
+  while (text.Length > 0 && text.Chars[text.Length - 1] == ' ')
+    text.Length--;
+}
+
 bool StrIs(const Str& text, const char* s) {
   size_t length = std::strlen(s);
   return length == text.Length && std::memcmp(text.Chars, s, length) == 0;

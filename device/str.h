@@ -22,5 +22,7 @@ void AppendStr(Str& text, const Str& tail);
 void AppendStr(Str& text, const char* tail);
 // Keeps at most the first count characters; a negative count empties the text.
 void CutStr(Str& text, int count);
+// Drops the blanks at the end.
+void TrimEnd(Str& text);
 // True when text holds exactly the bytes of s.
 bool StrIs(const Str& text, const char* s);

@@ -456,8 +456,11 @@ void CloseAtExit() {
 }
 
 // A terminal the program may use. A job started in the background would be stopped the
-// moment it read or set its terminal, so there it runs as without one.
+// moment it read or set its terminal, so there it runs as without one; and so it does on a
+// terminal that says it cannot show a screen (TERM=dumb), where no escape sequence may go.
 bool ForegroundTerminal(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
   return isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp();
 }
 
@@ -498,7 +501,6 @@ void CloseTerminal() {
   WriteAll(1, FrameBuffer, length);
 }
 
-void StartDevices(int argc, char** argv) {
-  SetParameters(argc, argv);
+void StartDevices() {
   OpenTerminal();
 }

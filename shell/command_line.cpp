@@ -17,6 +17,8 @@ struct SwitchWord {
 // Compared whole and case-sensitively; any other word codes.
 constexpr SwitchWord SwitchWords[] = {{"+c", true}, {"+C", true}, {"-c", false}, {"-C", false}};
 
+constexpr char EmptyInputMessage[] = "the input file is empty; nothing was written";
+
 }  // namespace
 
 bool SwitchCodes(const Str& word) {
@@ -41,4 +43,15 @@ void RunCommandLine() {
   PasswordEntry.Text = ParameterText(4);
   DrawPasswordField(PasswordEntry);
   RunCoding();
+}
+
+Str RefusalMessage() {
+  // A refused output takes the place of the path in its field.
+  const Str& output = OutputPathField.Text;
+  Str given = ParameterText(3);
+  if (output.Length != given.Length || std::memcmp(output.Chars, given.Chars, given.Length) != 0)
+    return output;
+  if (StatusLine.Text.Length > 0) return StatusLine.Text;
+  // An empty input ends the run before it shows anything.
+  return StrOf(EmptyInputMessage);
 }

@@ -5,12 +5,18 @@
 #include "device/console.h"
 #include "device/files.h"
 #include "device/mouse.h"
+#include "device/report.h"
 #include "shell/command_line.h"
 #include "shell/interactive_loop.h"
 #include "shell/main_screen.h"
 #include "shell/start.h"
 
 uint8_t MainKey = 0;
+
+// A wrong command line shows the main screen for this moment before the usage: as long as
+// the program's longest wait, which a person sees as a screen, and short enough not to hold
+// up the usage.
+constexpr uint16_t MainScreenMomentMs = 300;
 
 void RunMainSequence() {
   BuildMainScreen();
@@ -20,10 +26,15 @@ void RunMainSequence() {
   if (count == 4 && CommandLineFits()) {
     RunCommandLine();
     // A refused run falls through to the loop; without a terminal nobody could use it, so a
-    // script sees the failure instead of waiting for ever.
-    if (!MouseDriverFound) EndProgram(1);
+    // script sees the failure, and why, instead of waiting for ever.
+    if (!MouseDriverFound) {
+      ReportAtEnd(RefusalMessage());
+      EndProgram(RefusedExitCode);
+    }
   } else if (count > 0) {
-    ShowExitScreen();
+    // The wait sends the screen first; without a terminal there is nobody to see it.
+    if (MouseDriverFound) WaitMs(MainScreenMomentMs);
+    RejectCommandLine();
   }
   RunInteractiveLoop();
 }

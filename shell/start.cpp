@@ -4,6 +4,7 @@
 #include "device/console.h"
 #include "device/files.h"
 #include "device/mouse.h"
+#include "device/report.h"
 #include "shell/main_sequence.h"
 
 namespace {
@@ -27,6 +28,46 @@ constexpr ExitLine ExitScreenLines[] = {
     {33, 9, 11, "  -c   - decode"},
 };
 
+// The usage text is the exit screen's from "use:" on.
+constexpr int FirstUsageRow = 5;
+
+// What --help adds to the usage text.
+constexpr const char* OptionLines[] = {
+    "Options:",
+    "  -h, --help   print this text",
+    "  --version    print the name and the version",
+    "Without parameters Velmo shows its full screen, for the keys and the mouse.",
+};
+
+constexpr char VersionLine[] = "velmo " VELMO_VERSION;
+
+// The usage lines as plain text, as Unix tools print them; false when they could not be
+// written.
+bool PrintUsage() {
+  bool written = true;
+  for (const ExitLine& line : ExitScreenLines) {
+    if (line.Row < FirstUsageRow) continue;
+    Str text = StrOf(line.Text);
+    TrimEnd(text);
+    written = PrintLine(text) && written;
+  }
+  for (const char* line : OptionLines)
+    written = PrintLine(StrOf(line)) && written;
+  return written;
+}
+
+[[noreturn]] void EndOnExitScreen(int exitCode) {
+  ShowCursor();
+  SetTextMode(TextMode80x25);
+  ClearScreen();
+  for (const ExitLine& line : ExitScreenLines) {
+    MoveCursor(line.Column, line.Row);
+    SetTextColor(line.Color);
+    WriteText(StrOf(line.Text));
+  }
+  EndProgram(exitCode);
+}
+
 }  // namespace
 
 void HideCursor() {
@@ -41,7 +82,7 @@ void ShowCursor() {
   SetTextMode(TextMode80x25);
   ClearScreen();
   WriteText(StrOf("Error: Can't load Mouse Driver !!!"));
-  EndProgram(0);
+  EndProgram(RefusedExitCode);
 }
 
 bool MouseDriverFound = false;
@@ -52,14 +93,24 @@ void StartProgram() {
   RunMainSequence();
 }
 
-void ShowExitScreen() {
-  ShowCursor();
-  SetTextMode(TextMode80x25);
-  ClearScreen();
-  for (const ExitLine& line : ExitScreenLines) {
-    MoveCursor(line.Column, line.Row);
-    SetTextColor(line.Color);
-    WriteText(StrOf(line.Text));
+void AnswerInformationOptions() {
+  if (ParameterCount() != 1) return;
+  Str word = ParameterText(1);
+  bool written = true;
+  if (StrIs(word, "--help") || StrIs(word, "-h")) {
+    written = PrintUsage();
+  } else if (StrIs(word, "--version")) {
+    written = PrintLine(StrOf(VersionLine));
+  } else {
+    return;
   }
-  EndProgram(0);
+  EndProgram(written ? 0 : RefusedExitCode);
+}
+
+void ShowExitScreen() {
+  EndOnExitScreen(0);
+}
+
+void RejectCommandLine() {
+  EndOnExitScreen(WrongCommandLineExitCode);
 }

@@ -121,6 +121,7 @@ TEST(CodingCommandLine, RefusalsWithoutATerminalEndWithCodeOne) {
       ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
       EXPECT_EQ(run.Status.Code, 1);
       EXPECT_NE(run.Stdout.find(c.Message), std::string::npos) << run.Stdout;
+      EXPECT_EQ(run.Stderr, "velmo: " + c.Message + "\n");
       EXPECT_EQ(run.Stdout.find("Switches:"), std::string::npos);
       EXPECT_FALSE(fs::exists(dir / "out"));
       EXPECT_EQ(ReadFile(dir / "plain"), "plain");
@@ -137,7 +138,7 @@ TEST(CodingCommandLine, AWordTooLongForATextIsAWrongCommandLine) {
         Velmo({"+c", dir / "in", dir / "out", std::string(256, 'p')})}) {
     PtySession session(options);
     ExitStatus status = session.WaitForExit();
-    EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_TRUE(status.Exited && status.Code == 2) << Describe(status);
     EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
   }
   EXPECT_FALSE(fs::exists(dir / "out"));

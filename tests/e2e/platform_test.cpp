@@ -99,7 +99,7 @@ TEST(Platform, WithoutATerminalTheMouseErrorIsPrintedAsPlainText) {
     EXPECT_EQ(run.Stderr, "");
     EXPECT_EQ(run.Terminal, "");  // a terminal on stdin alone is not touched
     EXPECT_TRUE(run.Status.Exited) << e2e::Describe(run.Status);
-    EXPECT_EQ(run.Status.Code, 0);
+    EXPECT_EQ(run.Status.Code, 1);
   }
 }
 
@@ -189,7 +189,7 @@ TEST(Platform, TheExitScreenIsShownThenLeftOnTheNormalScreen) {
     PtySession session(options);
     e2e::ExitStatus status = session.WaitForExit();
     ASSERT_TRUE(status.Exited) << e2e::Describe(status) << "\n" << session.Diagnostics();
-    EXPECT_EQ(status.Code, 0);
+    EXPECT_EQ(status.Code, 2);  // a wrong command line
 
     const e2e::ScreenGrid& shown = session.LeftAltScreen();
     ASSERT_EQ(shown.Rows, 50) << session.Diagnostics();

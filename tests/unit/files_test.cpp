@@ -247,6 +247,19 @@ TEST(FilesFull, AStoreThatFailsAtTheProgramsEndIsAFatalError) {
               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 }
 
+// The line goes to standard error after the final screen, so that it stays readable below it.
+TEST(FilesFull, TheFatalPathRepeatsItsLineOnStandardErrorAtTheEnd) {
+  auto fail = [] {
+    PrintFinalScreenToStderr();
+    CreateAndWrite(StrOf("/dev/full"), 10);
+    CloseFile(Target);
+    _exit(0);
+  };
+  EXPECT_EXIT(fail(), testing::ExitedWithCode(101),
+              "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n+"
+              "velmo: Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+}
+
 TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
   std::string path = Dir + "/partial.txt";
   auto endMidWrite = [&] {

@@ -311,6 +311,36 @@ TEST(Presenter, FinalScreenAsPlainTextLines) {
   EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
 }
 
+// What the eye sees: a glyph in its paper's colour (a strip, a hidden mark) is a blank, also at
+// the end of a row, where it is dropped with the blanks.
+TEST(Presenter, FinalScreenAsPlainTextShowsSameColourCellsAsBlanks) {
+  SetTextMode(TextMode80x25);
+  SetBackground(7);
+  SetTextColor(0);
+  MoveCursor(3, 2);
+  WriteText(StrOf("Nie\xDB"));
+  SetTextColor(7);
+  WriteText(StrOf("\xDB\xDBx\xDB"));
+  SetTextColor(15);
+  WriteText(StrOf("\xDB"));
+  SetTextColor(7);
+  WriteText(StrOf("\xDB\xDB  "));
+  SetTextColor(128);  // blinking black on black
+  SetBackground(0);
+  MoveCursor(1, 4);
+  WriteText(StrOf("hidden"));
+  SetTextColor(0);
+  SetBackground(7);
+  MoveCursor(1, 5);
+  WriteText(StrOf("\xDB"));
+  SetTextColor(7);
+  WriteText(StrOf("\xDB"));
+  std::vector<char> buffer(FrameCapacity);
+  std::string text(buffer.data(),
+                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  EXPECT_EQ(text, "\n  Nie\u2588    \u2588\n\n\n\u2588\n");
+}
+
 TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
   SetTextMode(TextMode80x25);
   SetTextColor(10);

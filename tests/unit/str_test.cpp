@@ -23,3 +23,12 @@ TEST(Str, CutAppendAndCompare) {
   EXPECT_EQ(text.Length, 0);
   EXPECT_EQ(StrOfBytes(nullptr, -1).Length, 0);
 }
+
+TEST(Str, TrimEndDropsOnlyTrailingBlanks) {
+  Str text = StrOf("  +c   - code  ");
+  TrimEnd(text);
+  EXPECT_TRUE(StrIs(text, "  +c   - code"));
+  Str blanks = StrOf("   ");
+  TrimEnd(blanks);
+  EXPECT_EQ(blanks.Length, 0);
+}

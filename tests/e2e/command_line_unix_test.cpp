@@ -1,0 +1,287 @@
+// The command line as Unix tools behave: --help and --version, an exit code for every end, a
+// terminal that cannot show the screen (TERM=dumb), the final screen as plain text and the
+// line on standard error that says why a run failed.
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coding_e2e.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr char UsageText[] =
+    "use:\n"
+    "velmo.exe [(-/+)c] <input_file> <output_file> <password>\n"
+    "Switches:\n"
+    "  +c   - code\n"
+    "  -c   - decode\n"
+    "Options:\n"
+    "  -h, --help   print this text\n"
+    "  --version    print the name and the version\n"
+    "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
+constexpr char VersionText[] = "velmo 0.1\n";
+constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
+const std::regex RuntimeError("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+
+// What a pty's output processing makes of the program's line ends.
+std::string OnTerminal(const std::string& text) {
+  std::string shown;
+  for (char c : text)
+    shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+bool HasEscape(const std::string& bytes) {
+  return bytes.find('\x1b') != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string RuntimeErrorIn(const std::string& text) {
+  std::smatch match;
+  return std::regex_search(text, match, RuntimeError) ? match.str() : "";
+}
+
+struct Answer {
+  std::vector<std::string> Args;
+  const char* Text;
+};
+const Answer Answers[] = {
+    {{"--help"}, UsageText}, {{"-h"}, UsageText}, {{"--version"}, VersionText}};
+
+TEST(CommandLineUnix, HelpAndVersionPrintPlainTextWithoutATerminal) {
+  for (const Answer& answer : Answers)
+    for (Redirect in : {Redirect::Pipe, Redirect::DevNull, Redirect::Terminal}) {
+      SCOPED_TRACE(answer.Args[0] + ", stdin " + std::to_string(static_cast<int>(in)));
+      RunOptions options;
+      options.Args = answer.Args;
+      Redirection how;
+      how.In = in;
+      RedirectedRun run = RunRedirected(options, how);
+      ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+      EXPECT_EQ(run.Status.Code, 0);
+      EXPECT_EQ(run.Stdout, answer.Text);
+      EXPECT_EQ(run.Stderr, "");
+      EXPECT_EQ(run.Terminal, "");
+    }
+}
+
+// In a terminal too: no alternate screen, no mode, no colour, only the text.
+TEST(CommandLineUnix, HelpAndVersionPrintPlainTextInATerminal) {
+  for (const Answer& answer : Answers) {
+    SCOPED_TRACE(answer.Args[0]);
+    RunOptions options;
+    options.Args = answer.Args;
+    PtySession session(options);
+    ExitStatus status = session.WaitForExit();
+    ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+    EXPECT_EQ(status.Code, 0);
+    EXPECT_EQ(session.Output(), OnTerminal(answer.Text));
+    EXPECT_FALSE(session.Mode(1049).EverSet);
+  }
+}
+
+// Only alone: beside another word it is a wrong command line like any other.
+TEST(CommandLineUnix, HelpBesideAnotherWordIsAWrongCommandLine) {
+  PtySession session(Velmo({"--help", "me"}));
+  ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+  EXPECT_EQ(status.Code, 2);
+  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+}
+
+// The main screen is sent, and stays for its moment, before the exit screen replaces it.
+TEST(CommandLineUnix, AWrongCommandLineShowsTheMainScreenFirst) {
+  for (int count : {1, 3, 5}) {
+    SCOPED_TRACE(std::to_string(count) + " parameters");
+    RunOptions options;
+    for (int i = 1; i <= count; ++i)
+      options.Args.push_back("p" + std::to_string(i));
+    auto started = std::chrono::steady_clock::now();
+    PtySession session(options);
+    ExitStatus status = session.WaitForExit();
+    auto lived = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+    EXPECT_EQ(status.Code, 2);
+    const std::string& output = session.Output();
+    size_t mainScreen = output.find("oduj / Dekoduj");
+    size_t exitScreen = output.find("Switches:");
+    ASSERT_NE(mainScreen, std::string::npos) << "the main screen never reached the terminal";
+    ASSERT_NE(exitScreen, std::string::npos);
+    EXPECT_LT(mainScreen, exitScreen);
+    EXPECT_GE(lived, std::chrono::milliseconds(300));
+  }
+}
+
+// TERM=dumb: the program runs as with no terminal at all, and not one escape sequence reaches
+// the terminal, whatever the parameters.
+TEST(CommandLineUnix, TermDumbGetsNoEscapeSequence) {
+  TempDir dir;
+  WriteFile(dir / "in", Pattern(5000));
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Shows;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1, std::string(MouseError) + "\r\n"},
+      {{"one"}, 1, std::string(MouseError) + "\r\n"},
+      {{"+c", dir / "in", dir / "coded", "pw"}, 0, "Switches:"},
+      {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: Nie wpisano hasla.\r\n"},
+      {{"+c", dir / "in", dir / std::string(260, 'n'), "pw"}, 2, "Switches:"},
+      {{"--help"}, 0, OnTerminal(UsageText)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Args.size()) + " parameters, ending with " +
+                 std::to_string(c.Code));
+    RunOptions options;
+    options.Args = c.Args;
+    options.Term = "dumb";
+    PtySession session(options);
+    ExitStatus status = session.WaitForExit(60000);
+    ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+    EXPECT_EQ(status.Code, c.Code);
+    EXPECT_FALSE(HasEscape(session.Output())) << session.Output();
+    EXPECT_NE(session.Output().find(c.Shows), std::string::npos) << session.Output();
+  }
+  std::string coded = ReadFile(dir / "coded");
+  EXPECT_EQ(coded.size(), 5003u);
+  EXPECT_EQ(coded.substr(0, 3), "ZRB");
+}
+
+// Each end and its exit code, in one table.
+TEST(CommandLineUnix, EveryEndHasItsExitCode) {
+  TempDir dir;
+  WriteFile(dir / "in", Pattern(100));
+  WriteFile(dir / "coded", "ZRB1");
+  auto withoutTerminal = [](std::vector<std::string> args) {
+    return [args] {
+      RunOptions options;
+      options.Args = args;
+      return RunRedirected(options).Status;
+    };
+  };
+  auto inTerminal = [](std::vector<std::string> args, std::string keys, int signal) {
+    return [args, keys, signal] {
+      RunOptions options;
+      options.Args = args;
+      PtySession session(options);
+      if (!keys.empty() || signal != 0) {
+        EXPECT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+        if (!keys.empty()) session.SendKeys(keys);
+        if (signal != 0) session.Signal(signal);
+      }
+      return session.WaitForExit();
+    };
+  };
+  struct Case {
+    const char* End;
+    std::function<ExitStatus()> Run;
+    int Code;
+  };
+  const Case cases[] = {
+      {"Esc on the main screen", inTerminal({}, "\x1b", 0), 0},
+      {"a command-line run", withoutTerminal({"+c", dir / "in", dir / "out", "pw"}), 0},
+      {"a command-line run in a terminal", inTerminal({"+c", dir / "in", dir / "out", "pw"}, "", 0),
+       0},
+      {"--help", withoutTerminal({"--help"}), 0},
+      {"--version", inTerminal({"--version"}, "", 0), 0},
+      {"a refused run", withoutTerminal({"+c", dir / "coded", dir / "out", "pw"}), 1},
+      {"the mouse error", withoutTerminal({}), 1},
+      {"the mouse error, one parameter", withoutTerminal({"+c"}), 1},
+      {"three parameters", inTerminal({"+c", "a", "b"}, "", 0), 2},
+      {"a word over 255 characters", inTerminal({"+c", "a", "b", std::string(256, 'p')}, "", 0), 2},
+      {"a word over 255 characters, no terminal",
+       withoutTerminal({"+c", "a", "b", std::string(256, 'p')}), 2},
+      {"a runtime error", withoutTerminal({"+c", dir / "in", "/dev/full", "pw"}), 101},
+      {"a break signal", inTerminal({}, "", SIGTERM), 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.End);
+    ExitStatus status = c.Run();
+    ASSERT_TRUE(status.Exited) << Describe(status);
+    EXPECT_EQ(status.Code, c.Code);
+  }
+}
+
+// Printed as text, the screen shows what the eye sees: a glyph in its own paper's colour (the
+// grey strips behind the status line and the Info lines) is a blank, and no line ends in one.
+TEST(CommandLineUnix, ThePlainFinalScreenHasNoHiddenGlyphsNorTrailingBlanks) {
+  TempDir dir;
+  WriteFile(dir / "in", "plain");
+  RedirectedRun run = RunRedirected(Velmo({"+c", dir / "in", dir / "out", ""}));
+  ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+  EXPECT_EQ(run.Status.Code, 1);
+  std::vector<std::string> lines = Lines(run.Stdout);
+  ASSERT_EQ(lines.size(), 50u) << run.Stdout;
+  for (const std::string& line : lines)
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+  const std::string border = "\u2551";  // the group boxes' right edge
+  const std::string block = "\u2588";
+  auto after = [&](int row, const std::string& text) {
+    const std::string& line = lines[static_cast<size_t>(row - 1)];
+    size_t start = line.find(text);
+    if (start == std::string::npos) return std::string("(missing) ") + line;
+    start += text.size();
+    return line.substr(start, line.find(border, start) - start);
+  };
+  for (auto [row, text] : {std::pair<int, std::string>{42, "Nie wpisano hasla."},
+                           {10, "Nazwa: in"},
+                           {12, "Rozmiar: 0,5 kB"}}) {
+    std::string rest = after(row, text);
+    EXPECT_EQ(rest, std::string(rest.size(), ' ')) << "row " << row << ": " << rest;
+  }
+  // A strip in another colour than its paper still shows: the white path fields.
+  EXPECT_NE(after(29, dir / "in").find(block), std::string::npos) << lines[28];
+}
+
+// The fatal path's line goes to standard error as well, once the screen is printed (or, in a
+// terminal, once the terminal is handed back, so that it stays on the normal screen).
+TEST(CommandLineUnix, ARuntimeErrorIsNamedOnStandardError) {
+  TempDir dir;
+  WriteFile(dir / "in", Pattern(100));
+  RedirectedRun run = RunRedirected(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
+  ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+  EXPECT_EQ(run.Status.Code, 101);
+  // Written at the cursor, the line may wrap at the screen's edge.
+  std::string unwrapped = run.Stdout;
+  std::erase(unwrapped, '\n');
+  std::string shown = RuntimeErrorIn(unwrapped);
+  ASSERT_NE(shown, "") << run.Stdout;
+  EXPECT_EQ(run.Stderr, "velmo: " + shown + "\n");
+
+  PtySession session(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
+  ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+  EXPECT_EQ(status.Code, 101);
+  const std::string& output = session.Output();
+  size_t line = output.rfind("velmo: Runtime error 101");
+  ASSERT_NE(line, std::string::npos) << output;
+  EXPECT_GT(line, output.rfind("\x1b[?1049l"));
+  EXPECT_EQ(output.substr(line), "velmo: " + RuntimeErrorIn(output.substr(line)) + "\r\n");
+}
+
+// An empty input ends the run before it says anything on the screen; the line says it.
+TEST(CommandLineUnix, AnEmptyInputIsARefusalWithItsOwnLine) {
+  TempDir dir;
+  WriteFile(dir / "empty", "");
+  RedirectedRun run = RunRedirected(Velmo({"+c", dir / "empty", dir / "out", "pw"}));
+  ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+  EXPECT_EQ(run.Status.Code, 1);
+  EXPECT_EQ(run.Stderr, "velmo: the input file is empty; nothing was written\n");
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+}  // namespace
