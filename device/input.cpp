@@ -441,9 +441,8 @@ static void EscapeByte(uint8_t b) {
   } else if (b >= 0x80) {
     StartUtf8(b, true);
   } else {
-    PushAltKey(b);
+    PushAltKey(b);  // other punctuation and controls name no key: both bytes go
   }
-  // Anything else after ESC (punctuation, controls) names no key: both bytes go.
 }
 
 // rxvt ends its Shift keys with '$' (ESC [ 2 $ for Shift+Insert), which elsewhere is an
