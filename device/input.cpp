@@ -104,6 +104,9 @@ static const NamedKey TildeKeys[] = {
     KeyF10,  KeyNone, KeyF11,    KeyF12,                                     // 21-24
 };
 
+// rxvt's final letters a to d: the cursor keys with Shift after ESC [, with Ctrl after ESC O.
+static const NamedKey LetterArrowKeys[4] = {KeyUp, KeyDown, KeyRight, KeyLeft};
+
 // Alt with a letter: the scan code of the letter's key, a to z.
 static const uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
@@ -124,6 +127,42 @@ static void PushNamedKey(NamedKey key, int modifier) {
   }
 }
 
+// ESC [ n ~ and rxvt's forms with Shift ($), Ctrl (^) and both (@) in place of the tilde.
+static void PushTildeKey(uint32_t n, int modifier) {
+  if (n < sizeof TildeKeys / sizeof TildeKeys[0]) PushNamedKey(TildeKeys[n], modifier);
+}
+
+// Alt with a letter, a digit, '-' or '='; false for a byte that names no Alt key.
+static bool PushAltKey(uint8_t b) {
+  if (b >= 'a' && b <= 'z') {
+    PushScan(AltLetterScan[b - 'a']);
+  } else if (b >= 'A' && b <= 'Z') {
+    PushScan(AltLetterScan[b - 'A']);
+  } else if (b >= '1' && b <= '9') {
+    PushScan(static_cast<uint8_t>(120 + (b - '1')));
+  } else if (b == '0') {
+    PushScan(129);
+  } else if (b == '-') {
+    PushScan(130);
+  } else if (b == '=') {
+    PushScan(131);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A terminal that sends Alt as the eighth bit gives Alt+K as 'k' + 128, U+00EB in UTF-8 or the
+// raw byte in an 8-bit locale. No entry field takes a character above 122, so reading all of
+// U+00E1 to U+00FA as Alt+letter loses nothing typed.
+static bool IsMetaLetter(uint32_t code) {
+  return code >= 0xE1 && code <= 0xFA;
+}
+
+static void PushMetaLetter(uint32_t code) {
+  PushScan(AltLetterScan[code - 0xE1]);
+}
+
 static NamedKey KeyOfFinal(uint8_t final) {
   for (const FinalKey& entry : FinalKeys)
     if (entry.Final == final) return entry.Key;
@@ -132,6 +171,10 @@ static NamedKey KeyOfFinal(uint8_t final) {
 
 // A typed character outside ASCII, as the code page 437 code that shows it.
 static void PushCodePoint(uint32_t codePoint) {
+  if (IsMetaLetter(codePoint)) {
+    PushMetaLetter(codePoint);
+    return;
+  }
   if (codePoint == 0x03B2) codePoint = 0x00DF;  // beta, which the code page shares with sharp s
   int code = Cp437OfUnicode(codePoint);
   if (code >= 0) PushChar(static_cast<uint8_t>(code));
@@ -185,28 +228,24 @@ static void ReleaseButtons(uint16_t bits) {
   HeldReleases |= held;
 }
 
-// code: the terminal's button code; released: an SGR release, or X10's button 3.
+// code: the terminal's button code; released: an SGR release, or X10's button 3. Buttons
+// change only by press and release: a motion report's button bits are no press (rxvt-unicode
+// reports every plain move after a click as a drag of the left button).
 static void ReportPointer(int code, int column, int row, bool released) {
   MovePointer(column, row);
-  if (!released && (code & (64 | 128 | 32)) == 64) TurnWheel(code);
-  if (code & (64 | 128)) return;  // wheel and extra buttons hold nothing
-  int button = code & 3;
-  uint16_t bit = ButtonBits[button];
-  if (code & 32) {
-    // Motion tells which button is held: none means every button is up by now.
-    if (button == 3) {
-      ReleaseButtons(Pointer.Buttons);
-    } else {
-      PressButtons(bit);
-    }
+  if (code & 32) return;
+  if (code & 128) return;  // extra buttons hold nothing
+  if (code & 64) {
+    if (!released) TurnWheel(code);
     return;
   }
+  int button = code & 3;
   if (button == 3) {
     ReleaseButtons(Pointer.Buttons);
   } else if (released) {
-    ReleaseButtons(bit);
+    ReleaseButtons(ButtonBits[button]);
   } else {
-    PressButtons(bit);
+    PressButtons(ButtonBits[button]);
   }
 }
 
@@ -217,8 +256,8 @@ enum class Phase : uint8_t {
   Escape,        // ESC seen
   Csi,           // ESC [
   Ss3,           // ESC O
-  DcsOrAlt,      // ESC P: a device string, or Alt+P when nothing follows
-  String,        // OSC, DCS, PM, APC: swallowed up to BEL or ESC backslash
+  StringStart,   // ESC P, ] , ^ or _: a string, or Alt with that byte when nothing follows
+  String,        // DCS, OSC, PM, APC: swallowed up to BEL or ESC backslash
   StringEscape,  // ESC inside a string
   LegacyMouse,   // ESC [ M and three raw bytes
   ConsoleFKey,   // ESC [ [ (the Linux console's F1 to F5)
@@ -228,14 +267,17 @@ enum class Phase : uint8_t {
 constexpr int MaxParams = 4;
 constexpr uint32_t ParamLimit = 65535;
 
-// Only a lone ESC, ESC O or ESC P is decided by time; other pieces are given up after a
-// longer pause so that a cut-off sequence cannot swallow the keys that follow.
+// A lone ESC, a sequence's first byte after ESC with nothing after it, and a lone first byte
+// of a UTF-8 character are decided by time; other pieces are given up after a longer pause,
+// so that a cut-off sequence cannot swallow the keys that follow.
 constexpr int64_t EscapeWaitMs = 25;
 constexpr int64_t AbandonWaitMs = 500;
 
 struct Decoder {
   Phase State;
   int64_t LastByteMs;
+  uint8_t First;      // the byte after ESC that began the sequence, or a UTF-8 lead byte
+  bool Bare;          // nothing has come after it yet
   uint8_t Private;    // '<', '=', '>' or '?' at the head of a CSI
   bool Intermediate;  // a CSI with bytes 0x20-0x2F names nothing we know
   bool Malformed;     // too many parameters or sub-parameters
@@ -252,8 +294,10 @@ struct Decoder {
 
 static Decoder Input;
 
-static void StartSequence(Phase phase) {
+static void StartSequence(Phase phase, uint8_t first) {
   Input.State = phase;
+  Input.First = first;
+  Input.Bare = true;
   Input.Private = 0;
   Input.Intermediate = false;
   Input.Malformed = false;
@@ -283,11 +327,24 @@ static void DispatchCsi(uint8_t final) {
   if (Input.Private != 0) return;
   int modifier = static_cast<int>(Param(1));
   switch (final) {
-    case '~': {
-      uint32_t n = Param(0);
-      if (n < sizeof TildeKeys / sizeof TildeKeys[0]) PushNamedKey(TildeKeys[n], modifier);
+    case '~':
+      PushTildeKey(Param(0), modifier);
       return;
-    }
+    case '$':
+      PushTildeKey(Param(0), 2);
+      return;
+    case '^':
+      PushTildeKey(Param(0), 5);
+      return;
+    case '@':
+      PushTildeKey(Param(0), 6);
+      return;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      if (ParamCount() == 0) PushNamedKey(LetterArrowKeys[final - 'a'], 2);
+      return;
     case 'Z':
       PushScan(15);
       return;
@@ -307,17 +364,11 @@ static void DispatchSs3(uint8_t final) {
     case 'M':
       PushChar(13);  // keypad Enter
       return;
-    case 'a':  // rxvt's Ctrl with the cursor keys
-      PushNamedKey(KeyUp, 5);
-      return;
+    case 'a':
     case 'b':
-      PushNamedKey(KeyDown, 5);
-      return;
     case 'c':
-      PushNamedKey(KeyRight, 5);
-      return;
     case 'd':
-      PushNamedKey(KeyLeft, 5);
+      PushNamedKey(LetterArrowKeys[final - 'a'], 5);
       return;
     default:
       PushNamedKey(KeyOfFinal(final), modifier);
@@ -353,7 +404,7 @@ static bool StartUtf8(uint8_t lead, bool drop) {
   } else {
     return false;
   }
-  Input.State = Phase::Utf8;
+  StartSequence(Phase::Utf8, lead);
   Input.CodePoint = bits;
   Input.MinCodePoint = minimum;
   Input.Continuations = continuations;
@@ -367,11 +418,11 @@ static void GroundByte(uint8_t b) {
   } else if (b == 0x7F) {
     PushChar(8);
   } else if (b == 0) {
-    PushScan(3);  // Ctrl+@
+    PushChar(32);  // Ctrl+Space, a blank as the BIOS gives it
   } else if (b < 0x80) {
     PushChar(b);
-  } else {
-    StartUtf8(b, false);
+  } else if (!StartUtf8(b, false) && IsMetaLetter(b)) {
+    PushMetaLetter(b);
   }
 }
 
@@ -381,34 +432,32 @@ static void EscapeByte(uint8_t b) {
     return;
   }
   Input.State = Phase::Ground;
-  if (b >= 'a' && b <= 'z') {
-    PushScan(AltLetterScan[b - 'a']);
-  } else if (b >= '1' && b <= '9') {
-    PushScan(static_cast<uint8_t>(120 + (b - '1')));
-  } else if (b == '0') {
-    PushScan(129);
-  } else if (b == '-') {
-    PushScan(130);
-  } else if (b == '=') {
-    PushScan(131);
-  } else if (b == '[') {
-    StartSequence(Phase::Csi);
+  if (b == '[') {
+    StartSequence(Phase::Csi, b);
   } else if (b == 'O') {
-    StartSequence(Phase::Ss3);
-  } else if (b == 'P') {
-    Input.State = Phase::DcsOrAlt;
-  } else if (b == ']' || b == '^' || b == '_') {
-    Input.State = Phase::String;
-  } else if (b >= 'A' && b <= 'Z') {
-    PushScan(AltLetterScan[b - 'A']);
+    StartSequence(Phase::Ss3, b);
+  } else if (b == 'P' || b == ']' || b == '^' || b == '_') {
+    StartSequence(Phase::StringStart, b);
   } else if (b >= 0x80) {
     StartUtf8(b, true);
+  } else {
+    PushAltKey(b);  // other punctuation and controls name no key: both bytes go
   }
-  // Anything else after ESC (punctuation, controls) names no key: both bytes go.
+}
+
+// rxvt ends its Shift keys with '$' (ESC [ 2 $ for Shift+Insert), which elsewhere is an
+// intermediate byte: after one bare number it is the final.
+static bool RxvtShiftFinal(uint8_t b) {
+  return b == '$' && Input.AnyParam && Input.ParamIndex == 0 && Input.Private == 0 &&
+         !Input.Intermediate;
 }
 
 static void CsiByte(uint8_t b) {
-  if (b >= '0' && b <= '9') {
+  Input.Bare = false;
+  if (RxvtShiftFinal(b)) {
+    Input.State = Phase::Ground;
+    DispatchCsi(b);
+  } else if (b >= '0' && b <= '9') {
     uint32_t& param = Input.Params[Input.ParamIndex];
     param = param * 10 + (b - '0');
     if (param > ParamLimit) param = ParamLimit;
@@ -446,6 +495,7 @@ static void CsiByte(uint8_t b) {
 }
 
 static void Ss3Byte(uint8_t b) {
+  Input.Bare = false;
   if (b >= '0' && b <= '9') {
     uint32_t& param = Input.Params[0];
     param = param * 10 + (b - '0');
@@ -492,10 +542,13 @@ static void ConsoleFKeyByte(uint8_t b) {
 
 static void Utf8Byte(uint8_t b) {
   if ((b & 0xC0) != 0x80) {
-    Input.State = Phase::Ground;  // a cut-off character types nothing
+    // A cut-off character types nothing; a lone lead byte is an 8-bit Alt+letter.
+    if (Input.Bare && !Input.DropChar && IsMetaLetter(Input.First)) PushMetaLetter(Input.First);
+    Input.State = Phase::Ground;
     TakeByte(b);
     return;
   }
+  Input.Bare = false;
   Input.CodePoint = (Input.CodePoint << 6) | (b & 0x3Fu);
   if (--Input.Continuations > 0) return;
   Input.State = Phase::Ground;
@@ -518,8 +571,9 @@ static void TakeByte(uint8_t b) {
     case Phase::Ss3:
       Ss3Byte(b);
       return;
-    case Phase::DcsOrAlt:
+    case Phase::StringStart:
       Input.State = Phase::String;
+      Input.Bare = false;
       StringByte(b);
       return;
     case Phase::String:
@@ -542,6 +596,19 @@ static void TakeByte(uint8_t b) {
 
 // ---- Public calls -------------------------------------------------------------------------
 
+// The first byte of a sequence, alone after its wait, reads as what ESC with that byte would
+// read as if it began nothing: ESC O and ESC P as Alt+O and Alt+P, ESC [ and ESC ] as
+// nothing, as ESC with other punctuation. A lone UTF-8 lead byte is an 8-bit Alt+letter.
+static void SettleBare() {
+  Phase phase = Input.State;
+  Input.State = Phase::Ground;
+  if (phase != Phase::Utf8) {
+    PushAltKey(Input.First);
+  } else if (!Input.DropChar && IsMetaLetter(Input.First)) {
+    PushMetaLetter(Input.First);
+  }
+}
+
 void SettleInput(int64_t nowMs) {
   if (Input.State == Phase::Ground) return;
   int64_t quiet = nowMs - Input.LastByteMs;
@@ -552,18 +619,8 @@ void SettleInput(int64_t nowMs) {
     }
     return;
   }
-  if (Input.State == Phase::Ss3 && !Input.AnyParam) {
-    if (quiet >= EscapeWaitMs) {
-      Input.State = Phase::Ground;
-      PushScan(24);  // Alt+O
-    }
-    return;
-  }
-  if (Input.State == Phase::DcsOrAlt) {
-    if (quiet >= EscapeWaitMs) {
-      Input.State = Phase::Ground;
-      PushScan(25);  // Alt+P
-    }
+  if (Input.Bare) {
+    if (quiet >= EscapeWaitMs) SettleBare();
     return;
   }
   if (quiet >= AbandonWaitMs) Input.State = Phase::Ground;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-// Feeds bytes read from the terminal; nowMs dates them (a lone Esc is decided after a wait).
+// Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
+// longer sequence, is decided after a wait). Alt arrives as ESC and the key, or as the letter
+// with its eighth bit set (U+00E1 to U+00FA, or that byte alone); Ctrl+Space (NUL) is a blank.
 void FeedInput(const uint8_t* bytes, int count, int64_t nowMs);
-// Decides a pending lone Esc once its wait has passed.
+// Decides a pending lone Esc (or lone first byte) once its wait has passed.
 void SettleInput(int64_t nowMs);
 // An Esc is pending: the caller should look again within a few tens of milliseconds.
 bool InputAwaitingEscape();
@@ -18,7 +20,8 @@ uint8_t TakeKey();
 void DiscardKeys();
 
 // The pointer as the terminal last reported it, in one-based cells of the terminal, and the
-// button word (bit 0 left, bit 1 right, bit 2 middle). A lost focus drops held buttons.
+// button word (bit 0 left, bit 1 right, bit 2 middle). Buttons change by press and release
+// reports alone (a motion report only moves the pointer); a lost focus drops held buttons.
 struct PointerReport {
   int Column;
   int Row;

@@ -54,6 +54,11 @@ constexpr int HoldWaitMs = 1000;
 constexpr int DrainLimitMs = 300;
 constexpr char StatusRequest[] = "\x1b[5n";
 constexpr char StatusAnswer[] = "\x1b[0n";
+// xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
+// XTRESTORE.
+constexpr char AltSave[] = "\x1b[?1036;1039s";
+constexpr char AltAsEscape[] = "\x1b[?1036;1039h";
+constexpr char AltRestore[] = "\x1b[?1036;1039r";
 
 char FrameBuffer[FrameCapacity];
 
@@ -69,10 +74,17 @@ void PrepareSequences() {
   Term.RestoreLength = 0;
   if (!Term.OutputTty) return;
   Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1049h\x1b[?7l");
+  if (Term.InputTty) {
+    // Alt+letter as ESC and the letter (xterm otherwise sets the eighth bit): the settings
+    // saved first are restored, not reset, so a user's own choice survives the program.
+    Append(Term.TakeSequence, Term.TakeLength, AltSave);
+    Append(Term.TakeSequence, Term.TakeLength, AltAsEscape);
+  }
   if (Term.Reports) {
     Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1003h\x1b[?1006h\x1b[?1004h");
     Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[?1004l\x1b[?1006l\x1b[?1003l");
   }
+  if (Term.InputTty) Append(Term.RestoreSequence, Term.RestoreLength, AltRestore);
   Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l");
   if (Term.Reports) Append(Term.RestoreSequence, Term.RestoreLength, StatusRequest);
 }

@@ -669,6 +669,47 @@ testing::AssertionResult PtySession::WaitForOutput(std::string_view bytes, int t
                  "the bytes " + Escaped(bytes), timeoutMs);
 }
 
+namespace {
+
+// Bytes sent to the program that it has not read yet; -1 when that cannot be told.
+int UnreadInput(int master) {
+  const char* name = ptsname(master);
+  if (name == nullptr) return -1;
+  int terminal = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return -1;
+  int count = 0;
+  if (ioctl(terminal, FIONREAD, &count) != 0) count = -1;
+  close(terminal);
+  return count;
+}
+
+}  // namespace
+
+testing::AssertionResult PtySession::WaitForInputRead(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    testing::AssertionResult read =
+        WaitFor([&] { return UnreadInput(master_) == 0; }, "the program reading its input",
+                MillisecondsLeft(deadline));
+    if (!read) return read;
+    // The kernel passes written bytes on to the terminal's queue a moment later: an empty
+    // queue counts when it is still empty after that moment.
+    Pause(20);
+    if (UnreadInput(master_) == 0) return testing::AssertionSuccess();
+  }
+}
+
+void PtySession::Pause(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (int left = ms; left > 0; left = MillisecondsLeft(deadline)) {
+    if (hangup_ || master_ < 0) {
+      poll(nullptr, 0, left);
+    } else {
+      ReadOutput(left);
+    }
+  }
+}
+
 ExitStatus PtySession::WaitForExit(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

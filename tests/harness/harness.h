@@ -134,6 +134,11 @@ class PtySession {
   testing::AssertionResult WaitForTextAnywhere(std::string_view text,
                                                int timeoutMs = DefaultTimeoutMs);
   testing::AssertionResult WaitForOutput(std::string_view bytes, int timeoutMs = DefaultTimeoutMs);
+  // Waits until the program has read every byte sent so far, so that what is sent next comes
+  // in a read of its own.
+  testing::AssertionResult WaitForInputRead(int timeoutMs = DefaultTimeoutMs);
+  // Lets time pass, as between two keys a user types, reading output meanwhile.
+  void Pause(int ms);
   // Waits for the end and for everything written before it.
   ExitStatus WaitForExit(int timeoutMs = DefaultTimeoutMs);
   bool Ended() const { return reaped_; }

@@ -29,7 +29,7 @@ std::vector<int> Decode(const std::string& bytes) {
 }
 
 struct KeyCase {
-  const char* Bytes;
+  std::string Bytes;
   std::vector<int> Codes;
 };
 
@@ -71,19 +71,37 @@ const KeyCase KeyCases[] = {
     {"\033Ox\033[99~\033[200~k\033[201~", {'k'}},
     {"\033,\033\r", {}},
     // Code page 437 where it has the character, else nothing.
-    {"\xc3\xa9\xc3\x87\xe2\x96\x91\xc2\xa0\xcf\x80", {0x82, 0x80, 0xB0, 0xFF, 0xE3}},
+    {"\xc3\xbc\xc3\x87\xe2\x96\x91\xc2\xa0\xcf\x80", {0x81, 0x80, 0xB0, 0xFF, 0xE3}},
     {"\xe2\x82\xac\xf0\x9f\x98\x80\xc3", {}},
     {"\xc3x\xe2\x96y", {'x', 'y'}},
     {"\xc0\x81\xe0\x80\xa9\xed\xa0\x80!", {'!'}},
     {"\033\xc3\xa9"
      "a",
      {'a'}},
+    // Ctrl+Space sends NUL: a blank, as the BIOS gives it.
+    {std::string("\0a\0", 3), {' ', 'a', ' '}},
+    // Alt as the eighth bit: U+00E1 to U+00FA in UTF-8 (K, U, S, O, then A and Z), the
+    // characters just outside as themselves.
+    {"\xc3\xab\xc3\xb5\xc3\xb3\xc3\xaf", {0, 37, 0, 22, 0, 31, 0, 24}},
+    {"\xc3\xa1\xc3\xba\xc3\xa0\xc3\xbb", {0, 30, 0, 44, 0x85, 0x96}},
+    // ... and as the raw byte of an 8-bit locale, alone or before other keys.
+    {"\xeb\xf5\xf3\xef", {0, 37, 0, 22, 0, 31, 0, 24}},
+    {"\xe1k\xfa\x1b[A\xe0x\xfby", {0, 30, 'k', 0, 44, 0, 72, 'x', 'y'}},
+    {"\033\xeb\xc3\xab", {0, 37}},  // ESC with a raw byte names nothing
+    // rxvt's Shift keys read as the keys without Shift, its Ctrl keys as the Ctrl keys.
+    {"\033[2$\033[3$\033[5$\033[6$\033[7$\033[8$", {0, 82, 0, 83, 0, 73, 0, 81, 0, 71, 0, 79}},
+    {"\033[a\033[b\033[c\033[d", {0, 72, 0, 80, 0, 77, 0, 75}},
+    {"\033[2^\033[3^\033[5^\033[6^\033[7^\033[8^\033[11^",
+     {0, 146, 0, 147, 0, 132, 0, 118, 0, 119, 0, 117, 0, 94}},
+    {"\033[5@\033[3@", {0, 132, 0, 147}},
+    {"\033[2$x\033[3^y", {0, 82, 'x', 0, 147, 'y'}},
+    // Elsewhere '$' is an intermediate: the whole sequence goes.
+    {"\033[2;1$yk\033[?1$pq", {'k', 'q'}},
 };
 
 TEST(Input, DecodesEachSequenceToItsKeyCodes) {
   for (const KeyCase& c : KeyCases) {
-    EXPECT_EQ(Decode(c.Bytes), c.Codes)
-        << "bytes: " << testing::PrintToString(std::string(c.Bytes));
+    EXPECT_EQ(Decode(c.Bytes), c.Codes) << "bytes: " << testing::PrintToString(c.Bytes);
     EXPECT_FALSE(InputAwaitingEscape());
   }
 }
@@ -127,6 +145,27 @@ TEST(Input, LoneEscIsDecidedAfterItsWait) {
   EXPECT_EQ(Drain(), (std::vector<int>{0, 24, 0, 25}));
 }
 
+// The first byte of a longer sequence with nothing after it reads, after its wait, as ESC
+// with that byte would if it began nothing; the key typed after it is never swallowed.
+TEST(Input, ALoneFirstByteIsDecidedAfterItsWaitAndTheNextKeyCounts) {
+  const KeyCase cases[] = {
+      {"\033", {27}}, {"\033O", {0, 24}}, {"\033P", {0, 25}}, {"\033]", {}},
+      {"\033^", {}},  {"\033_", {}},      {"\033[", {}},      {"\xeb", {0, 37}},
+      {"\xc3", {}},   {"\033\xc3", {}},   {"\033\xeb", {}},
+  };
+  int64_t now = 0;
+  for (const KeyCase& c : cases) {
+    std::vector<int> expected = c.Codes;
+    expected.push_back('x');
+    Feed(c.Bytes, now);
+    EXPECT_TRUE(InputAwaitingEscape());
+    Feed("x", now + 100);
+    EXPECT_EQ(Drain(), expected) << testing::PrintToString(c.Bytes);
+    EXPECT_FALSE(InputAwaitingEscape());
+    now += 1000;
+  }
+}
+
 TEST(Input, CutOffSequencesAreGivenUpAfterAPause) {
   const char* pieces[] = {"\033]0;title", "\033[1;", "\033P1$r", "\033[M !"};
   int64_t now = 0;
@@ -140,7 +179,7 @@ TEST(Input, CutOffSequencesAreGivenUpAfterAPause) {
 }
 
 TEST(Input, SgrMouseReportsSetPositionAndButtons) {
-  Decode("\033[<35;12;7M");
+  Decode("\033[O\033[<35;12;7M");  // nothing held from before; the pointer moves
   PointerReport p = LatestPointer();
   EXPECT_EQ(p.Column, 12);
   EXPECT_EQ(p.Row, 7);
@@ -158,8 +197,11 @@ TEST(Input, SgrMouseReportsSetPositionAndButtons) {
       {"\033[<1;12;7M", 6},   // middle down
       {"\033[<2;12;7m", 4},   // right up
       {"\033[<1;12;7m", 0},   // middle up
+      {"\033[<0;13;8M", 1},   // left down
       {"\033[<32;13;8M", 1},  // drag with left held
-      {"\033[<35;14;9M", 0},  // motion with nothing held
+      {"\033[<35;13;8M", 1},  // motion with nothing held: a report, no release
+      {"\033[<0;13;8m", 0},   // left up
+      {"\033[<32;14;9M", 0},  // a drag report presses nothing
   };
   for (const Step& s : steps) {
     Decode(s.Bytes);
@@ -167,6 +209,39 @@ TEST(Input, SgrMouseReportsSetPositionAndButtons) {
   }
   EXPECT_EQ(LatestPointer().Column, 14);
   EXPECT_EQ(LatestPointer().Row, 9);
+  EXPECT_TRUE(Drain().empty());
+}
+
+// After a click rxvt-unicode reports every plain move as a drag of the left button: motion
+// only moves the pointer, and a report with the release letter never presses.
+TEST(Input, MotionAndReleaseReportsNeverPress) {
+  struct Report {
+    int Code;
+    char Final;  // 'M' or 'm' for SGR, 'X' for X10
+  };
+  const Report reports[] = {
+      {32, 'M'}, {33, 'M'}, {34, 'M'}, {48, 'M'}, {32, 'X'}, {33, 'X'}, {34, 'X'},
+      {35, 'X'}, {96, 'X'}, {0, 'm'},  {2, 'm'},  {32, 'm'}, {64, 'm'},
+  };
+  Decode("\033[<0;5;5M");
+  Decode("\033[<0;5;5m");
+  int column = 20;
+  for (const Report& r : reports) {
+    std::string bytes = "\033[M";
+    if (r.Final == 'X') {
+      bytes += {static_cast<char>(32 + r.Code), static_cast<char>(32 + column), 32 + 18};
+    } else {
+      bytes = "\033[<" + std::to_string(r.Code) + ";" + std::to_string(column) + ";18" + r.Final;
+    }
+    Feed(bytes, 0);
+    EXPECT_EQ(LatestPointer().Buttons, 0) << testing::PrintToString(bytes);
+    EXPECT_EQ(LatestPointer().Column, column) << testing::PrintToString(bytes);
+    EXPECT_EQ(LatestPointer().Row, 18);
+    ReleaseHeldButtons();
+    EXPECT_EQ(LatestPointer().Buttons, 0);
+    column++;
+  }
+  TakeWheel();
   EXPECT_TRUE(Drain().empty());
 }
 
