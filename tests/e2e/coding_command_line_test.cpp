@@ -224,4 +224,22 @@ TEST(CodingCommandLine, CloseDuringARunEndsAndKeepsThePartialOutput) {
   }
 }
 
+// Every user can read a program's argument list (ps, /proc/PID/cmdline); during the run the
+// password is no longer there, while the other words are.
+TEST(CodingCommandLine, ThePasswordLeavesTheArgumentList) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  const std::string password = "tajne-haslo-1234";
+  PtySession session(Velmo({"+c", dir / "big", dir / "out", password}));
+  ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+  std::string line = ReadFile("/proc/" + std::to_string(session.Pid()) + "/cmdline");
+  EXPECT_EQ(line.find(password), std::string::npos);
+  EXPECT_EQ(line.find("tajne"), std::string::npos);
+  std::string others = std::string("+c") + '\0' + (dir / "big") + '\0' + (dir / "out") + '\0';
+  EXPECT_NE(line.find(others), std::string::npos) << line;
+  session.SendKeys("\x1b");
+  ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+}
+
 }  // namespace

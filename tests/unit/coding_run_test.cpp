@@ -218,6 +218,23 @@ TEST_F(CodingRun, EscCancelsAndErasesTheOutputAndTheNextRunCodesAll) {
   EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
 }
 
+// Esc drops the run's output: an older file of that name keeps its bytes and no other file
+// appears.
+TEST_F(CodingRun, EscLeavesAnOlderOutputAsItWas) {
+  WriteAll(Dir / "in", Pattern(200000));
+  WriteAll(Dir / "out", "older");
+  SimulateInput("\x1b\x1b");
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_EQ(Status(), Padded("Anulowano            "));
+  EXPECT_EQ(ReadAll(Dir / "out"), "older");
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(Dir))
+    files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+  EXPECT_FALSE(OutputFile.Open);
+  EXPECT_EQ(ReadKeyCode(), 27);
+}
+
 TEST_F(CodingRun, InfoPanelLines) {
   WriteAll(Dir / "in", std::string(1536, 'a'));
   std::tm when{};
