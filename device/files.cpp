@@ -253,19 +253,32 @@ static void StartWriting(FileVar& file, int handle) {
   RememberWriter(file);
 }
 
-// The file the output replaces, with links resolved, or the name as given for a new file.
-// False when the output is to be written directly: it is no regular file, or its name is none
-// that a file could be linked to (a dangling link, a name ending in a slash, "", "." or "..").
-static bool ChooseTarget(FileVar& file, const char* name, bool& exists) {
+enum class Way { Place, Direct, Refuse };
+
+// How an output is written. Placed: a regular file (Target is it, links resolved) or a new one
+// (Target is the name as given). Directly: no regular file, or no name a file could be linked
+// to (a dangling link, a name ending in a slash, "", "." or ".."). Refused, with the code: a
+// name the system cannot look at, as the open would have been.
+static Way ChooseWay(FileVar& file, const char* name, bool& exists, int& code) {
   struct stat info {};
   exists = stat(name, &info) == 0;
-  if (exists) return S_ISREG(info.st_mode) && realpath(name, file.Target) != nullptr;
-  if (errno != ENOENT || lstat(name, &info) == 0) return false;
+  if (!exists && errno != ENOENT) {
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    return Way::Refuse;
+  }
+  if (exists) {
+    if (!S_ISREG(info.st_mode)) return Way::Direct;
+    if (realpath(name, file.Target) != nullptr) return Way::Place;
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    return Way::Refuse;
+  }
+  if (lstat(name, &info) == 0) return Way::Direct;
   const char* last = std::strrchr(name, '/');
   last = last == nullptr ? name : last + 1;
-  if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) return false;
+  if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
+    return Way::Direct;
   std::strcpy(file.Target, name);
-  return true;
+  return Way::Place;
 }
 
 // The directory part of the target ("." for a bare name) followed by "/" and tail, in to.
@@ -372,15 +385,18 @@ int CreateFile(FileVar& file) {
   MarkClosed(file);
   PathText text = CPath(file.Path);
   bool exists = false;
-  if (ChooseTarget(file, text.Chars, exists)) {
-    int code = CreateUnplaced(file, exists);
+  int code = 0;
+  Way way = ChooseWay(file, text.Chars, exists, code);
+  if (way == Way::Refuse) return code;
+  if (way == Way::Place) {
+    code = CreateUnplaced(file, exists);
     if (code >= 0) return code;
   }
   int handle = OpenWithoutWaiting(text.Chars, O_WRONLY | O_CREAT | O_TRUNC);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
   struct stat info {};
   if (fstat(handle, &info) != 0) {
-    int code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
     close(handle);
     return code;
   }
