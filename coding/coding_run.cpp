@@ -108,13 +108,6 @@ void CloseRunFiles() {
   if (OutputFile.Open) CloseFile(OutputFile);
 }
 
-// A click on Close keeps what the output holds so far: it is put in place, with the run still
-// showing should that fail, and the program ends.
-[[noreturn]] void EndRunByClose() {
-  CloseRunFiles();
-  ShowExitScreen();
-}
-
 // The Close button answers one column further right and one row further down than its frame.
 inline void PollCloseButton() {
   PushButton& close = CloseButton;
@@ -125,8 +118,9 @@ inline void PollCloseButton() {
   bool over = MouseOver(left, top, right, bottom);
   close.Color = over ? 12 : 15;
   DrawBlueButton(close);
-  // A click needs the pointer over the button, so the click test is asked only then.
-  if (over && MouseClicked(left, top, right, bottom, 1)) EndRunByClose();
+  // A click needs the pointer over the button, so the click test is asked only then. The
+  // program's end puts what the output holds so far in place, once the exit screen shows.
+  if (over && MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
 }
 
 // Everything a pass does after its data step.
@@ -204,7 +198,7 @@ void RunLoop(uint8_t mask) {
 // A cancelled run drops its output, and the user's file of that name, if any, stays as it was.
 // The cancel is drawn first: dropping a large output takes the system a while. A completed one
 // is put in place before its outcome is drawn, so that a failure there is never shown as a
-// success.
+// success; the file it replaced is let go once the outcome shows.
 void FinishRun() {
   PlaceStatusLine();
   if (RunKey == EscKey) {
@@ -217,6 +211,7 @@ void FinishRun() {
     CloseRunFiles();
     StatusLine.Text = StrOf(CompletedMessage);
     DrawLabel(StatusLine);
+    ReleaseReplacedFile();
   }
   CloseRunFiles();
   if (ParameterCount() == 4) ShowExitScreen();

@@ -476,6 +476,22 @@ int64_t FileLength(FileVar& file) {
 
 // ---- Putting an output in place -----------------------------------------------------------
 
+// The file an output replaced, held open so that the system lets its bytes go only when the
+// screen shows what came after (a large file takes it a while); -1 for none.
+static int ReplacedHandle = -1;
+
+static void HoldReplaced(const char* name) {
+  ReleaseReplacedFile();
+  ReplacedHandle = OpenHandle(name, O_PATH | O_NOFOLLOW, 0);
+}
+
+void ReleaseReplacedFile() {
+  if (ReplacedHandle < 0) return;
+  PresentNow();
+  close(ReplacedHandle);
+  ReplacedHandle = -1;
+}
+
 [[noreturn]] static void FailPlacing(FileVar& file, int error) {
   FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
@@ -524,6 +540,7 @@ static void PlaceUnnamed(FileVar& file) {
   }
   if (!linked) FailPlacing(file, EEXIST);
   CloseForPlacing(file);
+  HoldReplaced(file.Target);
   if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
 }
 
@@ -534,6 +551,7 @@ static void PlaceOutput(FileVar& file) {
     PlaceUnnamed(file);
   } else {
     CloseForPlacing(file);
+    HoldReplaced(file.Target);
     if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
   }
   file.Scratch[0] = '\0';
@@ -738,7 +756,7 @@ void EndProgram(int exitCode) {
     }
   }
   CloseTerminal();
-  _exit(exitCode);
+  _exit(exitCode);  // a replaced file still held goes with the process
 }
 
 static void WriteHex(uint16_t value) {

@@ -100,6 +100,9 @@ int64_t FileLength(FileVar& file);
 // Writes out what is buffered, puts an output in place and closes; not open: error 103. On a
 // failure nothing is put in place.
 void CloseFile(FileVar& file);
+// The file an output replaced is let go (the system frees its bytes) only here, after the
+// screen has been brought up to date, or at the program's end.
+void ReleaseReplacedFile();
 // The bound, closed file is deleted.
 void EraseFile(FileVar& file);
 // Closes an output without putting it in place: its bytes are thrown away and no name is

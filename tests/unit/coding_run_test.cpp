@@ -235,6 +235,31 @@ TEST_F(CodingRun, EscLeavesAnOlderOutputAsItWas) {
   EXPECT_EQ(ReadKeyCode(), 27);
 }
 
+// Handles of this process that lead to a file no longer in any directory.
+int DeletedFilesHeld() {
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().find(" (deleted)") != std::string::npos) held++;
+  }
+  return held;
+}
+
+// A completed run replaces an older output whole, and lets the old file go once its outcome
+// shows, so that its space is free again.
+TEST_F(CodingRun, ACompletedRunReplacesAnOlderOutputAndLetsItGo) {
+  std::string source = Pattern(100000);
+  WriteAll(Dir / "in", source);
+  WriteAll(Dir / "out", std::string(300000, 'o'));
+  int before = DeletedFilesHeld();
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
+  EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x"));
+  EXPECT_EQ(DeletedFilesHeld(), before);
+  EXPECT_FALSE(OutputFile.Open);
+}
+
 TEST_F(CodingRun, InfoPanelLines) {
   WriteAll(Dir / "in", std::string(1536, 'a'));
   std::tm when{};
