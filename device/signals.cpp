@@ -90,8 +90,9 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
-// Hands the terminal back, then ends as the default action would.
+// Drops the outputs and hands the terminal back, then ends as the default action would.
 void OnEnd(int signal) {
+  DropOutputsNow();
   HandBackTerminal();
   Install(signal, SIG_DFL);
   sigset_t end;

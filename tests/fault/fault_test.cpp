@@ -569,13 +569,15 @@ TEST(FaultsPipe, ABreakEndsARunStalledOnAPipeAtOnce) {
 
 // ---- Breaks in the middle of a run --------------------------------------------------------
 
-// Every break signal, a kill and (in the terminal) Esc, while a huge run writes over an older
-// file: that file keeps its bytes and nothing else is left, under either kind of name (the kill
-// aside, which only an unnamed output survives without a trace).
+// Every break signal, another signal that ends the program, a kill and (in the terminal) Esc,
+// while a huge run writes over an older file: that file keeps its bytes and nothing else is
+// left, under either kind of name (the kill aside, which only an unnamed output survives
+// without a trace).
 TEST(FaultsBreak, AnEndMidRunLeavesTheOlderFileAndNoStrayFile) {
   constexpr int Esc = 0;
   std::vector<int> ends(std::begin(BreakSignals), std::end(BreakSignals));
   ends.push_back(SIGKILL);
+  ends.push_back(SIGUSR1);  // one of the other signals that end a program
   ends.push_back(Esc);
   for (bool noTmpfile : {false, true})
     for (bool terminal : {false, true})
@@ -600,9 +602,10 @@ TEST(FaultsBreak, AnEndMidRunLeavesTheOlderFileAndNoStrayFile) {
             session.SendKeys("\x1b");
             ExitStatus status = session.WaitForExit();
             EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
-          } else if (end == SIGKILL) {
+          } else if (end == SIGKILL || end == SIGUSR1) {
             session.Signal(end);
-            EXPECT_TRUE(session.WaitForExit().Signaled);
+            ExitStatus status = session.WaitForExit();
+            EXPECT_TRUE(status.Signaled && status.Signal == end) << Describe(status);
           } else {
             session.Signal(end);
             ExpectBreakEnd(session);
@@ -613,8 +616,9 @@ TEST(FaultsBreak, AnEndMidRunLeavesTheOlderFileAndNoStrayFile) {
           EXPECT_TRUE(Within(RunTimeoutMs, [&] { return BytesWritten(child.Pid) > (4 << 20); }));
           EXPECT_EQ(HiddenNameIn(dir.Path), noTmpfile);
           kill(child.Pid, end);
-          if (end == SIGKILL) {
-            EXPECT_TRUE(WaitEnd(child.Pid, BreakTimeoutMs).Signaled);
+          if (end == SIGKILL || end == SIGUSR1) {
+            ExitStatus status = WaitEnd(child.Pid, BreakTimeoutMs);
+            EXPECT_TRUE(status.Signaled && status.Signal == end) << Describe(status);
           } else {
             ExpectBreakEnd(child);
           }
