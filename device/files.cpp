@@ -315,6 +315,17 @@ static bool MakeScratchName(FileVar& file) {
 
 constexpr int ScratchAttempts = 100;
 
+// A handle's entry in /proc, the name through which an unnamed file can be linked.
+struct HandleName {
+  char Chars[40];
+};
+
+static HandleName NameOfHandle(int handle) {
+  HandleName name{};
+  std::snprintf(name.Chars, sizeof name.Chars, "/proc/self/fd/%d", handle);
+  return name;
+}
+
 // The output's file in the target's directory: unnamed where the file system can do that,
 // else under a hidden name. Gives the handle, or -1 with errno set.
 static int OpenUnplaced(FileVar& file) {
@@ -325,11 +336,18 @@ static int OpenUnplaced(FileVar& file) {
   }
   int handle = OpenHandle(directory, O_TMPFILE | O_WRONLY, 0666);
   if (handle >= 0) {
-    file.Unnamed = true;
-    return handle;
+    // An unnamed file gets its name through /proc; without /proc it would never get one.
+    HandleName own = NameOfHandle(handle);
+    if (faccessat(AT_FDCWD, own.Chars, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      file.Unnamed = true;
+      return handle;
+    }
+    close(handle);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    // Any other failure is a real one: those three are how a file system or kernel without
+    // unnamed files says so.
+    return -1;
   }
-  // A file system or kernel without unnamed files says so in one of these ways.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
   for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
     if (!MakeScratchName(file)) {
       errno = ENAMETOOLONG;
@@ -496,16 +514,10 @@ void ReleaseReplacedFile() {
   FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
 
-// Gives the unnamed file a name, through /proc or, without it, straight from the handle (which
-// the system allows only to the privileged). errno is that of the first way.
+// Gives the unnamed file a name through its entry in /proc.
 static bool LinkUnnamed(int handle, const char* name) {
-  char own[40];
-  std::snprintf(own, sizeof own, "/proc/self/fd/%d", handle);
-  if (linkat(AT_FDCWD, own, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
-  int error = errno;
-  if (error == ENOENT && linkat(handle, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
-  errno = error;
-  return false;
+  HandleName own = NameOfHandle(handle);
+  return linkat(AT_FDCWD, own.Chars, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 static void CloseForPlacing(FileVar& file) {
