@@ -102,6 +102,7 @@ inline void AdvanceProgress() {
 
 // ---- The loop -----------------------------------------------------------------------------
 
+// The input first: once the output is in place nothing may fail any more.
 void CloseRunFiles() {
   if (InputFile.Open) CloseFile(InputFile);
   if (OutputFile.Open) CloseFile(OutputFile);
@@ -118,7 +119,7 @@ inline void PollCloseButton() {
   close.Color = over ? 12 : 15;
   DrawBlueButton(close);
   // A click needs the pointer over the button, so the click test is asked only then. The
-  // program's end stores what the output holds so far.
+  // program's end puts what the output holds so far in place, once the exit screen shows.
   if (over && MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
 }
 
@@ -194,21 +195,24 @@ void RunLoop(uint8_t mask) {
   }
 }
 
-// A cancelled run leaves no partial output behind.
-// The outcome is drawn before a cancelled output is erased: dropping a large partial output
-// takes the system a while, and the cancel shows at once.
+// A cancelled run drops its output, and the user's file of that name, if any, stays as it was.
+// The cancel is drawn first: dropping a large output takes the system a while. A completed one
+// is put in place before its outcome is drawn, so that a failure there is never shown as a
+// success; the file it replaced is let go once the outcome shows.
 void FinishRun() {
   PlaceStatusLine();
-  bool cancelled = RunKey == EscKey;
-  if (cancelled) {
+  if (RunKey == EscKey) {
     StatusLine.Text = StrOf(CancelledMessage);
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);
+    DrawLabel(StatusLine);
+    DiscardFile(OutputFile);
   } else {
+    CloseRunFiles();
     StatusLine.Text = StrOf(CompletedMessage);
+    DrawLabel(StatusLine);
+    ReleaseReplacedFile();
   }
-  DrawLabel(StatusLine);
-  if (cancelled) DiscardFile(OutputFile);
   CloseRunFiles();
   if (ParameterCount() == 4) ShowExitScreen();
 }

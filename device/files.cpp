@@ -1,18 +1,26 @@
 // File and program services over POSIX.
 //
-// Sections: error codes; paths; open writers; reading and writing; names and stamps; the
+// Sections: error codes; paths; code locations; open writers; calls that may wait; opening;
+// reading and writing; putting an output in place; closing and dropping; names and stamps; the
 // command line; the program's end.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
 // buffer out or at CloseFile, never lost in silence.
+//
+// An output takes its name only when it is complete: until CloseFile it has none (or a hidden
+// one), so that a cancelled, failed or interrupted run leaves the user's file as it was and no
+// incomplete file under its name.
 #include "device/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -112,8 +120,7 @@ static Operation FailingOperation = Operation::Program;
 
 // ---- Open writers -------------------------------------------------------------------------
 
-// Files open for writing, so that the program's end still stores what they hold: under DOS
-// every written byte was on disk at once.
+// Files open for writing, so that the program's end puts them in place or drops them.
 constexpr int MaxOpenWriters = 8;
 static FileVar* OpenWriters[MaxOpenWriters];
 
@@ -131,29 +138,91 @@ static void ForgetWriter(FileVar& file) {
     if (slot == &file) slot = nullptr;
 }
 
-// ---- Reading and writing ------------------------------------------------------------------
+// ---- Calls that may wait ------------------------------------------------------------------
+
+volatile sig_atomic_t FileCallWaiting = 0;
+
+// A read or write of a pipe or a slow device can wait for ever, and a restarted call would wait
+// again after a break signal. So while one is under way the break ends the program from its
+// handler; a break that came just before is acted on here.
+static void EnterWait() {
+  FileCallWaiting = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (BreakSignal) {
+    FileCallWaiting = 0;
+    RunBreak();
+  }
+}
+
+static void LeaveWait() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FileCallWaiting = 0;
+}
+
+static ssize_t ReadWaiting(int handle, uint8_t* bytes, size_t count) {
+  EnterWait();
+  ssize_t result = read(handle, bytes, count);
+  LeaveWait();
+  return result;
+}
+
+static ssize_t WriteWaiting(int handle, const uint8_t* bytes, size_t count) {
+  EnterWait();
+  ssize_t result = write(handle, bytes, count);
+  LeaveWait();
+  return result;
+}
+
+// A close of a file on a network can wait too. It is not repeated after EINTR: the handle is
+// gone either way.
+static int CloseWaiting(int handle) {
+  EnterWait();
+  int result = close(handle);
+  LeaveWait();
+  return result;
+}
+
+// ---- Opening ------------------------------------------------------------------------------
 
 static uint32_t Activity;
 
 static void MarkClosed(FileVar& file) {
   file.Open = false;
   file.Writing = false;
+  file.Placing = false;
+  file.Unnamed = false;
+  file.Regular = false;
   file.Handle = -1;
   file.Next = 0;
   file.Filled = 0;
   file.Room = 0;
+  file.Scratch[0] = '\0';
 }
 
-static int OpenHandle(const Str& path, int flags) {
-  PathText text = CPath(path);
+static int OpenHandle(const char* name, int flags, mode_t mode) {
   int handle = -1;
   do {
-    handle = open(text.Chars, flags | O_CLOEXEC, 0666);
+    handle = open(name, flags | O_CLOEXEC, mode);
   } while (handle < 0 && errno == EINTR);
   return handle;
 }
 
-static int CloseQuietly(FileVar& file);
+// Opened without blocking, so that a named pipe with nobody at its other end cannot hang the
+// program in open(); its reads and writes block as usual.
+static int OpenWithoutWaiting(const char* name, int flags) {
+  int handle = OpenHandle(name, flags | O_NONBLOCK, 0666);
+  if (handle < 0) return -1;
+  int status = fcntl(handle, F_GETFL);
+  if (status < 0 || fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    close(handle);
+    errno = error;
+    return -1;
+  }
+  return handle;
+}
+
+static void CloseQuietly(FileVar& file);
 
 void BindFile(FileVar& file, const Str& path) {
   if (file.Open) CloseQuietly(file);
@@ -163,10 +232,9 @@ void BindFile(FileVar& file, const Str& path) {
 
 int OpenRead(FileVar& file) {
   if (file.Open) CloseQuietly(file);
-  // Not blocking in open(): a named pipe without a writer would hang the program there.
-  int handle = OpenHandle(file.Path, O_RDONLY | O_NONBLOCK);
+  PathText text = CPath(file.Path);
+  int handle = OpenWithoutWaiting(text.Chars, O_RDONLY);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
-  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   struct stat info {};
   if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(handle);
@@ -178,24 +246,191 @@ int OpenRead(FileVar& file) {
   return 0;
 }
 
-int CreateFile(FileVar& file) {
-  if (file.Open) CloseQuietly(file);
-  int handle = OpenHandle(file.Path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
-  MarkClosed(file);
+static void StartWriting(FileVar& file, int handle) {
   file.Open = true;
   file.Writing = true;
   file.Handle = handle;
   file.Room = FileBufferSize;
   RememberWriter(file);
+}
+
+enum class Way { Place, Direct, Refuse };
+
+// How an output is written. Placed: a regular file (Target is it, links resolved) or a new one
+// (Target is the name as given). Directly: no regular file, or no name a file could be linked
+// to (a dangling link, a name ending in a slash, "", "." or ".."). Refused, with the code: a
+// name the system cannot look at, as the open would have been.
+static Way ChooseWay(FileVar& file, const char* name, bool& exists, int& code) {
+  struct stat info {};
+  exists = stat(name, &info) == 0;
+  if (!exists && errno != ENOENT) {
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    return Way::Refuse;
+  }
+  if (exists) {
+    if (!S_ISREG(info.st_mode)) return Way::Direct;
+    if (realpath(name, file.Target) != nullptr) return Way::Place;
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    return Way::Refuse;
+  }
+  if (lstat(name, &info) == 0) return Way::Direct;
+  const char* last = std::strrchr(name, '/');
+  last = last == nullptr ? name : last + 1;
+  if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
+    return Way::Direct;
+  std::strcpy(file.Target, name);
+  return Way::Place;
+}
+
+// The directory part of the target ("." for a bare name) followed by "/" and tail, in to.
+static bool BesideTarget(const FileVar& file, const char* tail, char* to) {
+  const char* slash = std::strrchr(file.Target, '/');
+  int length = slash == nullptr ? 0 : static_cast<int>(slash - file.Target) + 1;
+  int tailLength = static_cast<int>(std::strlen(tail));
+  if (length + tailLength + 2 > FileNameCapacity) return false;
+  if (length == 0) {
+    std::strcpy(to, tail[0] == '\0' ? "." : "./");
+    std::strcat(to, tail);
+    return true;
+  }
+  std::memcpy(to, file.Target, static_cast<size_t>(length));
+  std::strcpy(to + length, tail);
+  return true;
+}
+
+// A fresh hidden name beside the target: ".velmo-" and sixteen hex digits. Uniqueness comes
+// from the exclusive creation (or link) that follows, which is repeated on a clash.
+static bool MakeScratchName(FileVar& file) {
+  static uint64_t Counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t mix = (static_cast<uint64_t>(getpid()) << 40) ^
+                 static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^ ++Counter;
+  char tail[32] = ".velmo-";
+  static const char Digits[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i)
+    tail[7 + i] = Digits[(mix >> (60 - 4 * i)) & 15];
+  tail[23] = '\0';
+  return BesideTarget(file, tail, file.Scratch);
+}
+
+constexpr int ScratchAttempts = 100;
+
+// A handle's entry in /proc, the name through which an unnamed file can be linked.
+struct HandleName {
+  char Chars[40];
+};
+
+static HandleName NameOfHandle(int handle) {
+  HandleName name{};
+  std::snprintf(name.Chars, sizeof name.Chars, "/proc/self/fd/%d", handle);
+  return name;
+}
+
+// The output's file in the target's directory: unnamed where the file system can do that,
+// else under a hidden name. Gives the handle, or -1 with errno set.
+static int OpenUnplaced(FileVar& file) {
+  char directory[FileNameCapacity];
+  if (!BesideTarget(file, "", directory)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int handle = OpenHandle(directory, O_TMPFILE | O_WRONLY, 0666);
+  if (handle >= 0) {
+    // An unnamed file gets its name through /proc; without /proc it would never get one.
+    HandleName own = NameOfHandle(handle);
+    if (faccessat(AT_FDCWD, own.Chars, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      file.Unnamed = true;
+      return handle;
+    }
+    close(handle);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    // Any other failure is a real one: those three are how a file system or kernel without
+    // unnamed files says so.
+    return -1;
+  }
+  for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
+    if (!MakeScratchName(file)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    handle = OpenHandle(file.Scratch, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (handle >= 0 || errno != EEXIST) break;
+  }
+  if (handle < 0) file.Scratch[0] = '\0';
+  return handle;
+}
+
+// The replacement keeps the permission bits of the file it replaces, and its owner and group
+// where the system allows (root, or a group of one's own); the set-user and set-group bits go,
+// as a write to the old file would have cleared them.
+static bool TakeOverMode(int handle, const char* name) {
+  struct stat old {};
+  if (stat(name, &old) != 0) return false;
+  if (fchown(handle, old.st_uid, old.st_gid) != 0) {
+    // Not allowed: the output is the user's own, with the old file's permission bits.
+  }
+  return fchmod(handle, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX)) == 0;
+}
+
+static bool NoFileCanBeCreated(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// -1: write the output directly; else the reporting code.
+static int CreateUnplaced(FileVar& file, bool exists) {
+  // Replacing a file that may not be written would get round its protection.
+  if (exists && faccessat(AT_FDCWD, file.Target, W_OK, AT_EACCESS) != 0)
+    return CodeOfErrno(errno, file.Path, Direction::Writing);
+  int handle = OpenUnplaced(file);
+  if (handle < 0) {
+    if (exists && NoFileCanBeCreated(errno)) return -1;
+    return CodeOfErrno(errno, file.Path, Direction::Writing);
+  }
+  if (exists && !TakeOverMode(handle, file.Target)) {
+    int code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    close(handle);
+    if (file.Scratch[0] != '\0') unlink(file.Scratch);
+    MarkClosed(file);
+    return code;
+  }
+  file.Placing = true;
+  StartWriting(file, handle);
   return 0;
 }
+
+int CreateFile(FileVar& file) {
+  if (file.Open) CloseQuietly(file);
+  MarkClosed(file);
+  PathText text = CPath(file.Path);
+  bool exists = false;
+  int code = 0;
+  Way way = ChooseWay(file, text.Chars, exists, code);
+  if (way == Way::Refuse) return code;
+  if (way == Way::Place) {
+    code = CreateUnplaced(file, exists);
+    if (code >= 0) return code;
+  }
+  int handle = OpenWithoutWaiting(text.Chars, O_WRONLY | O_CREAT | O_TRUNC);
+  if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
+  struct stat info {};
+  if (fstat(handle, &info) != 0) {
+    code = CodeOfErrno(errno, file.Path, Direction::Writing);
+    close(handle);
+    return code;
+  }
+  file.Regular = S_ISREG(info.st_mode);
+  StartWriting(file, handle);
+  return 0;
+}
+
+// ---- Reading and writing ------------------------------------------------------------------
 
 // Reads the next piece into the buffer and gives its size, 0 at the end of the file.
 static uint32_t Refill(FileVar& file) {
   ssize_t count = 0;
   do {
-    count = read(file.Handle, file.Buffer, FileBufferSize);
+    count = ReadWaiting(file.Handle, file.Buffer, FileBufferSize);
   } while (count < 0 && errno == EINTR);
   if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
   Activity++;
@@ -205,12 +440,12 @@ static uint32_t Refill(FileVar& file) {
 }
 
 // Sends the buffered bytes; the error code, 0 when all were stored. A failure drops what is
-// left, so that the program's end does not try to store it a second time.
+// left, so that nothing tries to store it a second time.
 static int Flush(FileVar& file) {
   uint32_t sent = 0;
   int code = 0;
   while (sent < file.Next) {
-    ssize_t count = write(file.Handle, file.Buffer + sent, file.Next - sent);
+    ssize_t count = WriteWaiting(file.Handle, file.Buffer + sent, file.Next - sent);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       code = count < 0 ? CodeOfErrno(errno, file.Path, Direction::Writing) : ErrorDiskFull;
@@ -258,19 +493,133 @@ int64_t FileLength(FileVar& file) {
   return length;
 }
 
-// Flushes and closes; the first error code, 0 when all went well.
-static int CloseQuietly(FileVar& file) {
+// ---- Putting an output in place -----------------------------------------------------------
+
+// The file an output replaced, held open so that the system lets its bytes go only when the
+// screen shows what came after (a large file takes it a while); -1 for none.
+static int ReplacedHandle = -1;
+
+static void HoldReplaced(const char* name) {
+  ReleaseReplacedFile();
+  ReplacedHandle = OpenHandle(name, O_PATH | O_NOFOLLOW, 0);
+}
+
+void ReleaseReplacedFile() {
+  if (ReplacedHandle < 0) return;
+  PresentNow();
+  close(ReplacedHandle);
+  ReplacedHandle = -1;
+}
+
+[[noreturn]] static void FailPlacing(FileVar& file, int error) {
+  FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
+}
+
+// Gives the unnamed file a name through its entry in /proc.
+static bool LinkUnnamed(int handle, const char* name) {
+  HandleName own = NameOfHandle(handle);
+  return linkat(AT_FDCWD, own.Chars, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+static void CloseForPlacing(FileVar& file) {
+  int handle = file.Handle;
+  file.Handle = -1;  // gone, whatever close() says
+  if (CloseWaiting(handle) != 0 && errno != EINTR) FailPlacing(file, errno);
+}
+
+// A free name takes the file by a link. A taken one is replaced at one stroke: the file is
+// linked under a hidden name and renamed over the old one.
+static void PlaceUnnamed(FileVar& file) {
+  if (LinkUnnamed(file.Handle, file.Target)) {
+    int handle = file.Handle;
+    file.Handle = -1;
+    if (CloseWaiting(handle) != 0 && errno != EINTR) {
+      int error = errno;
+      unlink(file.Target);  // the name was free a moment ago: this is the output, incomplete
+      FailPlacing(file, error);
+    }
+    return;
+  }
+  if (errno != EEXIST) FailPlacing(file, errno);
+  bool linked = false;
+  for (int attempt = 0; attempt < ScratchAttempts && !linked; ++attempt) {
+    if (!MakeScratchName(file)) FailPlacing(file, ENAMETOOLONG);
+    linked = LinkUnnamed(file.Handle, file.Scratch);
+    if (!linked && errno != EEXIST) {
+      int error = errno;
+      file.Scratch[0] = '\0';
+      FailPlacing(file, error);
+    }
+  }
+  if (!linked) FailPlacing(file, EEXIST);
+  CloseForPlacing(file);
+  HoldReplaced(file.Target);
+  if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+}
+
+static void PlaceOutput(FileVar& file) {
+  int code = Flush(file);
+  if (code != 0) FailIn(Operation::Close, code);
+  if (file.Unnamed) {
+    PlaceUnnamed(file);
+  } else {
+    CloseForPlacing(file);
+    HoldReplaced(file.Target);
+    if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+  }
+  file.Scratch[0] = '\0';
+  ForgetWriter(file);
+  MarkClosed(file);
+}
+
+// ---- Closing and dropping -----------------------------------------------------------------
+
+// Only calls that are safe in a signal handler. An unnamed output vanishes with its handle; a
+// hidden name is removed; an output written directly is emptied if it is a regular file.
+static void DropOutput(FileVar& file) {
+  if (file.Handle >= 0) {
+    if (!file.Placing && file.Regular && ftruncate(file.Handle, 0) != 0) {
+      // Nothing more can be done: the program is ending or the run was cancelled.
+    }
+    close(file.Handle);
+  }
+  if (file.Scratch[0] != '\0') unlink(file.Scratch);
+  ForgetWriter(file);
+  MarkClosed(file);
+}
+
+void DropOutputsNow() {
+  for (FileVar* writer : OpenWriters)
+    if (writer != nullptr && writer->Open) DropOutput(*writer);
+}
+
+// Flushes and closes a file written directly or read; the first error code, 0 when all went
+// well.
+static int CloseDirect(FileVar& file) {
   int code = file.Writing ? Flush(file) : 0;
-  if (close(file.Handle) != 0 && code == 0 && errno != EINTR)
+  if (CloseWaiting(file.Handle) != 0 && code == 0 && errno != EINTR)
     code = CodeOfErrno(errno, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
   ForgetWriter(file);
   MarkClosed(file);
   return code;
 }
 
+// A file opened again without being closed first: an output is dropped, not put in place.
+static void CloseQuietly(FileVar& file) {
+  if (file.Placing) {
+    DropOutput(file);
+    return;
+  }
+  CloseDirect(file);
+}
+
 void CloseFile(FileVar& file) {
   RequireOpen(file, Operation::Close);
-  int code = CloseQuietly(file);
+  if (file.Placing) {
+    PlaceOutput(file);
+    return;
+  }
+  int code = CloseDirect(file);
   if (code != 0) FailIn(Operation::Close, code);
 }
 
@@ -280,22 +629,14 @@ void EraseFile(FileVar& file) {
     FailIn(Operation::Erase, CodeOfErrno(errno, file.Path, Direction::Writing));
 }
 
-// What is still buffered or waiting in the system's cache is dropped first: it would only be
-// written out to be erased. Only a regular file is erased, so that an output naming a device
-// such as /dev/null is closed and left in place.
 void DiscardFile(FileVar& file) {
   RequireOpen(file, Operation::Close);
   PresentNow();  // what came before shows while the system drops the file's pages
-  struct stat info {};
-  bool regular = fstat(file.Handle, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && file.Writing) {
-    file.Next = 0;
-    if (ftruncate(file.Handle, 0) != 0) {
-      // Nothing lost: the file is erased next and its bytes were not wanted.
-    }
+  if (file.Writing) {
+    DropOutput(file);
+  } else {
+    CloseDirect(file);
   }
-  CloseQuietly(file);
-  if (regular) EraseFile(file);
 }
 
 uint32_t FileActivityCount() {
@@ -378,9 +719,22 @@ DateTime UnpackStamp(uint32_t stamp) {
 static int ArgumentCount = 0;
 static char** Arguments = nullptr;
 
+// The password of a command-line run, kept here once it is wiped from the argument list.
+constexpr int PasswordWord = 4;
+static Str PasswordText;
+static int PasswordLength = 0;
+
+// The argument list is what ps and /proc/PID/cmdline show to every user, so the password is
+// overwritten there at once; with zero bytes, which hide its length too.
 void SetParameters(int argc, char** argv) {
   ArgumentCount = argc;
   Arguments = argv;
+  if (ParameterCount() != PasswordWord) return;
+  char* word = argv[PasswordWord];
+  size_t length = std::strlen(word);
+  PasswordText = StrOf(word);
+  PasswordLength = static_cast<int>(length);
+  std::memset(word, 0, length);
 }
 
 int ParameterCount() {
@@ -389,29 +743,34 @@ int ParameterCount() {
 
 Str ParameterText(int n) {
   if (n < 1 || n > ParameterCount()) return Str{};
+  if (n == PasswordWord && ParameterCount() == PasswordWord) return PasswordText;
   return StrOf(Arguments[n]);
 }
 
 int ParameterLength(int n) {
   if (n < 1 || n > ParameterCount()) return 0;
+  if (n == PasswordWord && ParameterCount() == PasswordWord) return PasswordLength;
   return static_cast<int>(std::strlen(Arguments[n]));
 }
 
 // ---- The program's end --------------------------------------------------------------------
 
 void EndProgram(int exitCode) {
-  // The last screen shows before the outputs are written out, which can take a while after a
+  // The last screen shows before the outputs are put in place, which can take a while after a
   // large run, so that the end answers at once.
   PresentNow();
   for (FileVar* writer : OpenWriters) {
     if (writer == nullptr || !writer->Open) continue;
-    int code = CloseQuietly(*writer);
-    // Bytes an ordinary end could not store make it a failed one, as the write would have been.
-    if (code != 0 && exitCode == 0) FailIn(Operation::Close, code);
+    // An output an ordinary end cannot put in place makes it a failed one (CloseFile is fatal).
+    if (exitCode == 0) {
+      CloseFile(*writer);
+    } else {
+      DropOutput(*writer);
+    }
   }
   CloseTerminal();
   WriteEndReport();
-  _exit(exitCode);
+  _exit(exitCode);  // a replaced file still held goes with the process
 }
 
 static void WriteHex(uint16_t value) {

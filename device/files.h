@@ -7,6 +7,7 @@
 // number for device errors.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "device/str.h"
@@ -21,16 +22,26 @@ constexpr uint16_t AttrVolume = 8;
 constexpr uint16_t AttrDirectory = 16;
 constexpr uint16_t AttrArchive = 32;
 
+// Room for a name the system gives back with its links resolved.
+constexpr int FileNameCapacity = 4096;
+
 // A file variable: the bound path and, while open, the descriptor and its buffer. Globals start
 // zeroed, which is a closed, unbound file.
 struct FileVar {
   Str Path;
   bool Open;
   bool Writing;
+  // An output written under no name of its own (Unnamed) or, where the file system cannot do
+  // that, under a hidden one (Scratch); CloseFile gives it its name (Target).
+  bool Placing;
+  bool Unnamed;
+  bool Regular;  // an output written directly under its name is a regular file
   int Handle;
   uint32_t Next;    // next buffer index to read or write
   uint32_t Filled;  // bytes of the buffer that hold read data (0 while writing)
   uint32_t Room;    // bytes of the buffer that may be written (0 while reading)
+  char Target[FileNameCapacity];
+  char Scratch[FileNameCapacity];  // a name of the output that must go if it is dropped
   uint8_t Buffer[FileBufferSize];
 };
 
@@ -42,6 +53,12 @@ struct DateTime {
 void BindFile(FileVar& file, const Str& path);
 // Reporting calls: they return the error code and the caller goes on.
 int OpenRead(FileVar& file);
+// A regular output, or a new one, is written under no name in its directory and takes its name
+// only at CloseFile, replacing an existing file at one stroke, with that file's permission bits
+// and, where the system allows, its owner; until then the existing file stays as it was. A
+// device, a named pipe (refused without a reader) and an existing file in a directory where no
+// file can be created are written directly. An existing file that may not be written is
+// refused.
 int CreateFile(FileVar& file);
 
 // The calls below are fatal: a failure takes the fatal path at once.
@@ -80,13 +97,24 @@ inline void MoveOnBuffered(FileVar& file, uint32_t count) {
 }
 
 int64_t FileLength(FileVar& file);
-// Writes out what is buffered and closes; not open: error 103.
+// Writes out what is buffered, puts an output in place and closes; not open: error 103. On a
+// failure nothing is put in place.
 void CloseFile(FileVar& file);
+// The file an output replaced is let go (the system frees its bytes) only here, after the
+// screen has been brought up to date, or at the program's end.
+void ReleaseReplacedFile();
 // The bound, closed file is deleted.
 void EraseFile(FileVar& file);
-// Closes an open file and deletes it without writing out its bytes first, for an output that
-// is thrown away. A file that is not a regular one (a device) is closed and not deleted.
+// Closes an output without putting it in place: its bytes are thrown away and no name is
+// erased. One written directly is emptied if it is a regular file (its old bytes went when it
+// was created) and left as it is if it is a device.
 void DiscardFile(FileVar& file);
+// For the signal handlers: every open output dropped as DiscardFile does, with calls that are
+// safe in a handler.
+void DropOutputsNow();
+// A read or write that may wait for ever (a pipe, a slow device) is under way: a break signal
+// ends the program from its handler.
+extern volatile sig_atomic_t FileCallWaiting;
 
 // Never stop: 0 when the file cannot be examined.
 uint16_t FileAttributes(FileVar& file);
@@ -101,13 +129,16 @@ uint32_t FileActivityCount();
 // The command line, taken once by main().
 void SetParameters(int argc, char** argv);
 int ParameterCount();
-// Word n, 1..ParameterCount(), cut to 255 characters.
+// Word n, 1..ParameterCount(), cut to 255 characters. With exactly four words the fourth, the
+// password, is kept here and wiped from the process's argument list, so that other users'
+// ps no longer shows it.
 Str ParameterText(int n);
 // Full length of word n in bytes, so that a caller can refuse a word that does not fit.
 int ParameterLength(int n);
 
-// Ends the program: files still open for writing store what they hold, the terminal is handed
-// back and the final screen is printed.
+// Ends the program. With code 0 outputs still open are put in place as CloseFile does (a
+// failure turns the end into the fatal one); with any other code they are dropped. Then the
+// terminal is handed back and the final screen is printed.
 [[noreturn]] void EndProgram(int exitCode);
 // Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code;
 // the same line goes to standard error.

@@ -1,11 +1,13 @@
 // Signals: the break signals, a stop from outside and the continue after it, window size
 // changes, crashes and the other signals that end a program. Handlers only set flags or hand
-// the terminal back with prepared bytes.
+// the terminal back with prepared bytes, except that a break during a file call that waits
+// ends the program from the handler: the main line is then in no drawing or decoding code.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "device/files.h"
 #include "device/terminal.h"
 #include "device/terminal_state.h"
 
@@ -29,15 +31,18 @@ struct sigaction PreviousCrashAction[CrashCount];
 // A crash may come from an overflowing stack; its handler runs on a stack of its own.
 alignas(16) char CrashStack[1 << 16];
 
-// The first break signal is acted on at the next key read or write; a second one while the
-// first waits (the program may be stuck) ends it at once.
+// The first break signal is acted on at the next key read or write, or at once when the
+// program waits in a file call that might never return; a second one while the first waits
+// (the program may be stuck elsewhere) ends it at once. No output is put in place.
 void OnBreak(int) {
   if (BreakSignal || BreakRunning) {
+    DropOutputsNow();
     HandBackTerminal();
     _exit(255);
   }
   BreakSignal = 1;
   SignalArrived = 1;
+  if (FileCallWaiting) RunBreak();
 }
 
 void OnResize(int) {
@@ -85,8 +90,9 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
-// Hands the terminal back, then ends as the default action would.
+// Drops the outputs and hands the terminal back, then ends as the default action would.
 void OnEnd(int signal) {
+  DropOutputsNow();
   HandBackTerminal();
   Install(signal, SIG_DFL);
   sigset_t end;

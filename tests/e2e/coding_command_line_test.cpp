@@ -159,44 +159,88 @@ TEST(CodingCommandLine, InfoPanelNamesTheFileAfterTheLastSlash) {
   EXPECT_TRUE(session.WaitForExit().Exited);
 }
 
-// A 5 GiB input shows its true size; Esc cancels the run, erases the output and, from the
-// command line, ends on the exit screen.
-TEST(CodingCommandLine, EscDuringAHugeRunErasesTheOutput) {
-  TempDir dir;
-  SparseFile(dir / "big", 5LL << 30);
-  PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
-  ASSERT_TRUE(session.WaitForText(31, 12, "Rozmiar: 5242880,0 kB"));
-  ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
-  ASSERT_TRUE(session.WaitFor([&] { return fs::exists(dir / "out"); }, "the output created"));
-  session.SendKeys("\x1b");
-  ExitStatus status = session.WaitForExit();
-  ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
-  EXPECT_FALSE(fs::exists(dir / "out"));
+// A 5 GiB input shows its true size; Esc cancels the run and, from the command line, ends on
+// the exit screen. The output never had its name: a file of that name is as it was, also one
+// moved there during the run (Esc erases nothing by name), and nothing else is left.
+TEST(CodingCommandLine, EscDuringAHugeRunLeavesTheOutputsNameAsItWas) {
+  struct Case {
+    std::string Before;  // the output's bytes before the run, "" for none
+    bool MovedIn;        // another file is renamed to the output's name during the run
+  };
+  const Case cases[] = {{"", false}, {"old bytes", false}, {"", true}, {"old bytes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("before '" + c.Before + "'" + (c.MovedIn ? ", moved in" : ""));
+    TempDir dir;
+    SparseFile(dir / "big", 5LL << 30);
+    if (!c.Before.empty()) WriteFile(dir / "out", c.Before);
+    PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
+    ASSERT_TRUE(session.WaitForText(31, 12, "Rozmiar: 5242880,0 kB"));
+    ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+    ASSERT_TRUE(WaitForProgress(session));
+    EXPECT_EQ(ReadFile(dir / "out"), c.Before);
+    std::string expected = c.Before;
+    if (c.MovedIn) {
+      WriteFile(dir / "moved", "moved in");
+      fs::rename(dir / "moved", dir / "out");
+      expected = "moved in";
+    }
+    session.SendKeys("\x1b");
+    ExitStatus status = session.WaitForExit();
+    ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+    if (expected.empty()) {
+      EXPECT_EQ(NamesIn(dir.Path), std::vector<std::string>{"big"});
+    } else {
+      EXPECT_EQ(ReadFile(dir / "out"), expected);
+      EXPECT_EQ(NamesIn(dir.Path), (std::vector<std::string>{"big", "out"}));
+    }
+  }
 }
 
 // The Close button answers one cell further right and down during a run; a click there ends
-// the program and keeps what was written.
+// the program and puts what was written in place, over an older file of that name too.
 TEST(CodingCommandLine, CloseDuringARunEndsAndKeepsThePartialOutput) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older file" : "a new file");
+    TempDir dir;
+    SparseFile(dir / "big", 5LL << 30);
+    if (older) WriteFile(dir / "out", "older");
+    PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
+    ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
+    session.SendMouse(MouseAction::Motion, MouseButton::None, 79, 7);
+    ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 12; }, "Close lit"));
+    session.SendMouse(MouseAction::Motion, MouseButton::None, 60, 30);
+    ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 15; }, "Close unlit"));
+    ASSERT_TRUE(WaitForProgress(session));
+    session.SendMouse(MouseAction::Press, MouseButton::Left, 79, 7);
+    ExitStatus status = session.WaitForExit();
+    ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+    ASSERT_TRUE(fs::exists(dir / "out"));
+    auto size = fs::file_size(dir / "out");
+    EXPECT_GT(size, 3u);
+    EXPECT_LT(size, (5ULL << 30) + 3);
+    EXPECT_EQ(ReadHead(dir / "out", 3), "ZRB");
+    EXPECT_EQ(NamesIn(dir.Path), (std::vector<std::string>{"big", "out"}));
+  }
+}
+
+// Every user can read a program's argument list (ps, /proc/PID/cmdline); during the run the
+// password is no longer there, while the other words are.
+TEST(CodingCommandLine, ThePasswordLeavesTheArgumentList) {
   TempDir dir;
   SparseFile(dir / "big", 5LL << 30);
-  PtySession session(Velmo({"+c", dir / "big", dir / "out", "pw"}));
+  const std::string password = "tajne-haslo-1234";
+  PtySession session(Velmo({"+c", dir / "big", dir / "out", password}));
   ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
-  session.SendMouse(MouseAction::Motion, MouseButton::None, 79, 7);
-  ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 12; }, "Close lit"));
-  session.SendMouse(MouseAction::Motion, MouseButton::None, 60, 30);
-  ASSERT_TRUE(session.WaitFor([&] { return session.Cell(72, 4).Ink == 15; }, "Close unlit"));
-  ASSERT_TRUE(session.WaitFor(
-      [&] { return fs::exists(dir / "out") && fs::file_size(dir / "out") > 0; }, "bytes written"));
-  session.SendMouse(MouseAction::Press, MouseButton::Left, 79, 7);
+  std::string line = ReadFile("/proc/" + std::to_string(session.Pid()) + "/cmdline");
+  EXPECT_EQ(line.find(password), std::string::npos);
+  EXPECT_EQ(line.find("tajne"), std::string::npos);
+  std::string others = std::string("+c") + '\0' + (dir / "big") + '\0' + (dir / "out") + '\0';
+  EXPECT_NE(line.find(others), std::string::npos) << line;
+  session.SendKeys("\x1b");
   ExitStatus status = session.WaitForExit();
-  ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
-  ASSERT_TRUE(fs::exists(dir / "out"));
-  auto size = fs::file_size(dir / "out");
-  EXPECT_GT(size, 3u);
-  EXPECT_LT(size, (5ULL << 30) + 3);
-  EXPECT_EQ(ReadFile(dir / "out").substr(0, 3), "ZRB");
+  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.h"
 
@@ -31,6 +33,15 @@ class TempDir {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first count bytes, for a file too large to read whole.
+inline std::string ReadHead(const std::string& path, size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(count, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(count));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
@@ -67,6 +78,26 @@ inline std::string StatusCells(const std::string& text) {
 
 inline testing::AssertionResult WaitForStatus(PtySession& session, const std::string& text) {
   return session.WaitForText(7, 42, StatusCells(text));
+}
+
+// Until a run ends its output has no name, so a run that is writing shows only on its bar: the
+// percentage past 0.
+inline testing::AssertionResult WaitForProgress(PtySession& session) {
+  return session.WaitFor(
+      [&] {
+        char first = session.TextAt(67, 45, 1)[0];
+        return first >= '1' && first <= '9';
+      },
+      "the bar past 0 %", 60000);
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> NamesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline bool ShowsExitScreen(const ScreenGrid& screen) {

@@ -190,13 +190,13 @@ TEST_F(Program, EscCancelsARunStartedFromTheScreen) {
   ASSERT_TRUE(WaitForStatus(Session, "Kodowanie...         "));
   Release(12, 18);
   ASSERT_TRUE(Session.WaitForText(31, 12, "Rozmiar: 5242880,0 kB"));
-  ASSERT_TRUE(Session.WaitFor([&] { return fs::exists(out); }, "the output"));
+  ASSERT_TRUE(WaitForProgress(Session));
   Session.SendKeys("\x1b");
   ASSERT_TRUE(WaitForStatus(Session, "Anulowano            "));
   EXPECT_TRUE(Session.WaitForText(67, 45, "0 %"));
   EXPECT_EQ(Session.Cell(9, 45).Glyph, 177);
-  // The cancel shows first; the erase follows.
-  EXPECT_TRUE(Session.WaitFor([&] { return !fs::exists(out); }, "the output erased"));
+  // The output never had a name, and gets none.
+  EXPECT_EQ(NamesIn(dir.Path), std::vector<std::string>{"big"});
   // The program goes on: another Esc ends it.
   Session.SendKeys("\x1b");
   ExpectEndsOnExitScreen();

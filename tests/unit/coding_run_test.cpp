@@ -218,6 +218,48 @@ TEST_F(CodingRun, EscCancelsAndErasesTheOutputAndTheNextRunCodesAll) {
   EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
 }
 
+// Esc drops the run's output: an older file of that name keeps its bytes and no other file
+// appears.
+TEST_F(CodingRun, EscLeavesAnOlderOutputAsItWas) {
+  WriteAll(Dir / "in", Pattern(200000));
+  WriteAll(Dir / "out", "older");
+  SimulateInput("\x1b\x1b");
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_EQ(Status(), Padded("Anulowano            "));
+  EXPECT_EQ(ReadAll(Dir / "out"), "older");
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(Dir))
+    files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+  EXPECT_FALSE(OutputFile.Open);
+  EXPECT_EQ(ReadKeyCode(), 27);
+}
+
+// Handles of this process that lead to a file no longer in any directory.
+int DeletedFilesHeld() {
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().find(" (deleted)") != std::string::npos) held++;
+  }
+  return held;
+}
+
+// A completed run replaces an older output whole, and lets the old file go once its outcome
+// shows, so that its space is free again.
+TEST_F(CodingRun, ACompletedRunReplacesAnOlderOutputAndLetsItGo) {
+  std::string source = Pattern(100000);
+  WriteAll(Dir / "in", source);
+  WriteAll(Dir / "out", std::string(300000, 'o'));
+  int before = DeletedFilesHeld();
+  Run(true, Dir / "in", Dir / "out", "x");
+  EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
+  EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x"));
+  EXPECT_EQ(DeletedFilesHeld(), before);
+  EXPECT_FALSE(OutputFile.Open);
+}
+
 TEST_F(CodingRun, InfoPanelLines) {
   WriteAll(Dir / "in", std::string(1536, 'a'));
   std::tm when{};

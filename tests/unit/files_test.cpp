@@ -1,15 +1,19 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -273,17 +277,105 @@ TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
   EXPECT_EQ(std::filesystem::file_size(path), 10u);
 }
 
-// A thrown-away output is erased; one that names a device through a link is only closed, so
-// the link (and the device) stay.
-TEST_F(Files, DiscardErasesARegularFileButNoDevice) {
-  std::string path = Dir + "/cancelled.out";
-  Bind(Target, path);
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(FileVar& file, const std::string& text) {
+  for (char c : text)
+    WriteByte(file, static_cast<uint8_t>(c));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+// Until it is closed an output has no name: a new one does not show, an old file of that name
+// keeps its bytes. Closing gives the name, replacing the old file whole and keeping its
+// permission bits (the set-user bit goes, as a write would have cleared it); a new file gets
+// what any new file gets.
+TEST_F(Files, AnOutputTakesItsNameWhenClosed) {
+  mode_t mask = umask(022);
+  std::string fresh = Dir + "/fresh.out";
+  Bind(Target, fresh);
   ASSERT_EQ(CreateFile(Target), 0);
-  for (int i = 0; i < 100000; ++i)
-    WriteByte(Target, 'x');
+  WriteText(Target, std::string(FileBufferSize + 10, 'n'));  // one buffer already sent
+  EXPECT_EQ(NamesIn(Dir), std::vector<std::string>{});
+  CloseFile(Target);
+  EXPECT_EQ(ReadAll(fresh), std::string(FileBufferSize + 10, 'n'));
+  EXPECT_EQ(ModeOf(fresh), 0644u);
+
+  std::string old = Make("old.out", "old bytes");
+  chmod(old.c_str(), 04640);
+  ino_t before = InodeOf(old);
+  Bind(Target, old);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, std::string(FileBufferSize + 10, 'r'));
+  EXPECT_EQ(ReadAll(old), "old bytes");
+  CloseFile(Target);
+  EXPECT_EQ(ReadAll(old), std::string(FileBufferSize + 10, 'r'));
+  EXPECT_EQ(ModeOf(old), 0640u);
+  EXPECT_NE(InodeOf(old), before);
+  EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"fresh.out", "old.out"}));
+  umask(mask);
+}
+
+// An output named through a symbolic link replaces the file the link leads to; the link stays.
+TEST_F(Files, AnOutputThroughALinkReplacesTheLinkedFile) {
+  std::string real = Make("real.txt", "old");
+  std::string link = Dir + "/link.txt";
+  std::filesystem::create_symlink(real, link);
+  Bind(Target, link);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "new");
+  CloseFile(Target);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), "new");
+  EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+// A dropped output leaves nothing: no new file, an old one as it was, a device and a link to
+// it in place; and a file moved to the output's name meanwhile is not erased.
+TEST_F(Files, DiscardLeavesTheOutputsNameAsItWas) {
+  std::string fresh = Dir + "/cancelled.out";
+  Bind(Target, fresh);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, std::string(100000, 'x'));
   DiscardFile(Target);
   EXPECT_FALSE(Target.Open);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+
+  std::string old = Make("old.out", "old bytes");
+  Bind(Target, old);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, std::string(100000, 'x'));
+  DiscardFile(Target);
+  EXPECT_EQ(ReadAll(old), "old bytes");
+
+  Bind(Target, fresh);
+  ASSERT_EQ(CreateFile(Target), 0);
+  Make("moved", "moved in");
+  std::filesystem::rename(Dir + "/moved", fresh);
+  DiscardFile(Target);
+  EXPECT_EQ(ReadAll(fresh), "moved in");
+  EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"cancelled.out", "old.out"}));
 
   std::string link = Dir + "/null-link";
   std::filesystem::create_symlink("/dev/null", link);
@@ -294,6 +386,98 @@ TEST_F(Files, DiscardErasesARegularFileButNoDevice) {
   EXPECT_FALSE(Target.Open);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// The program's end: code 0 puts open outputs in place, any other code drops them.
+TEST_F(Files, TheProgramsEndPutsOutputsInPlaceOnlyOnAnOrdinaryEnd) {
+  std::string kept = Dir + "/kept.out";
+  std::string old = Make("old.out", "old bytes");
+  auto endWith = [&](int code) {
+    Bind(Target, kept);
+    if (CreateFile(Target) != 0) _exit(7);
+    WriteText(Target, "0123456789");
+    Bind(Source, old);
+    if (CreateFile(Source) != 0) _exit(7);
+    WriteText(Source, "new");
+    EndProgram(code);
+  };
+  EXPECT_EXIT(endWith(101), testing::ExitedWithCode(101), "");
+  EXPECT_EQ(NamesIn(Dir), std::vector<std::string>{"old.out"});
+  EXPECT_EQ(ReadAll(old), "old bytes");
+  EXPECT_EXIT(endWith(255), testing::ExitedWithCode(255), "");
+  EXPECT_EQ(NamesIn(Dir), std::vector<std::string>{"old.out"});
+  EXPECT_EXIT(endWith(0), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadAll(kept), "0123456789");
+  EXPECT_EQ(ReadAll(old), "new");
+}
+
+// A named pipe is written directly; without a reader it is refused at once instead of
+// waiting in open().
+TEST_F(Files, APipeWithoutAReaderIsRefused) {
+  std::string pipe = Dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  Bind(Target, pipe);
+  EXPECT_NE(CreateFile(Target), 0);
+  EXPECT_FALSE(Target.Open);
+
+  int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "through");
+  CloseFile(Target);
+  char bytes[16] = {};
+  EXPECT_EQ(read(reader, bytes, sizeof bytes), 7);
+  EXPECT_STREQ(bytes, "through");
+  close(reader);
+}
+
+// The immutable flag holds for root too, so it stands for a directory where no file can be
+// created and a file that may not be written.
+class Immutable {
+ public:
+  explicit Immutable(const std::string& path) : Path(path) { Set(true); }
+  ~Immutable() { Set(false); }
+  bool Held() const { return held; }
+
+ private:
+  void Set(bool on) {
+    int handle = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (handle < 0) return;
+    int flags = 0;
+    if (ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      if (ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0 && on) held = true;
+    }
+    close(handle);
+  }
+  std::string Path;
+  bool held = false;
+};
+
+TEST_F(Files, AnOutputWhereNoFileCanBeCreatedIsWrittenDirectly) {
+  std::string old = Make("old.out", "old bytes");
+  std::string locked = Make("locked.out", "locked");
+  {
+    Immutable file(locked);
+    if (!file.Held()) GTEST_SKIP() << "no immutable flag here";
+    Bind(Target, locked);
+    EXPECT_EQ(CreateFile(Target), 5);
+  }
+  EXPECT_EQ(ReadAll(locked), "locked");
+  Immutable directory(Dir);
+  Bind(Target, old);
+  ASSERT_EQ(CreateFile(Target), 0);
+  EXPECT_EQ(ReadAll(old), "");  // emptied at once, as it can only be written in place
+  WriteText(Target, "direct");
+  CloseFile(Target);
+  EXPECT_EQ(ReadAll(old), "direct");
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "dropped");
+  DiscardFile(Target);
+  EXPECT_EQ(ReadAll(old), "");  // no partial output left where the old one was
+  Bind(Target, Dir + "/new.out");
+  EXPECT_EQ(CreateFile(Target), 5);
+  EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"locked.out", "old.out"}));
 }
 
 TEST(FilesMessage, RuntimeErrorLineAtTheCursor) {
@@ -424,6 +608,26 @@ TEST(FilesCommandLine, EachArgumentIsOneWholeWord) {
 
   SetParameters(1, argv.data());
   EXPECT_EQ(ParameterCount(), 0);
+}
+
+// With exactly four words the fourth is a password: it is wiped from the argument list, where
+// every user's ps can read it, and the program keeps its own copy. Other counts keep every word.
+TEST(FilesCommandLine, ThePasswordIsWipedFromTheArgumentList) {
+  std::vector<std::string> words = {"velmo", "+c", "in.txt", "out.txt", "tajne haslo", "more"};
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  SetParameters(6, argv.data());
+  EXPECT_STREQ(argv[4], "tajne haslo");
+  SetParameters(5, argv.data());
+  EXPECT_TRUE(StrIs(ParameterText(4), "tajne haslo"));
+  EXPECT_EQ(ParameterLength(4), 11);
+  EXPECT_EQ(words[4], std::string(11, '\0'));
+  EXPECT_STREQ(argv[1], "+c");
+  EXPECT_STREQ(argv[2], "in.txt");
+  EXPECT_STREQ(argv[3], "out.txt");
+  EXPECT_TRUE(StrIs(ParameterText(3), "out.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+// A shim loaded with LD_PRELOAD into the program under test: it counts the program's file calls
+// on the paths under one directory and on the handles opened there, and makes the Nth of them
+// fail. Calls on anything else (the terminal, standard streams) pass untouched.
+//
+//   VELMO_FAULT_DIR     the directory whose files are watched (an absolute path)
+//   VELMO_FAULT_AT      the call to fail, counting from 1; 0 or unset fails none
+//   VELMO_FAULT_ERRNO   the error it fails with (default EIO)
+//   VELMO_FAULT_LOG     a file that gets one line per watched call: "N name" (and " failed")
+//   VELMO_FAULT_NO_TMPFILE  when set, unnamed files are refused as by a file system without
+//                       them (EOPNOTSUPP), not counted
+//
+// Built without the sanitizers: it is preloaded ahead of their runtime (which the test allows
+// with verify_asan_link_order=0) and reaches the real calls through dlsym(RTLD_NEXT), which
+// leads through the sanitizer's own interceptors to the C library.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxHandles = 4096;
+
+struct Shim {
+  bool Loaded;
+  char Dir[4096];
+  size_t DirLength;
+  long FailAt;
+  int Error;
+  bool NoTmpfile;
+  int Log;
+  long Count;
+  bool Tracked[MaxHandles];
+};
+
+Shim shim;
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+
+void Load() {
+  if (shim.Loaded) return;
+  shim.Loaded = true;
+  shim.Log = -1;
+  const char* dir = getenv("VELMO_FAULT_DIR");
+  if (dir != nullptr && std::strlen(dir) < sizeof shim.Dir) {
+    std::strcpy(shim.Dir, dir);
+    shim.DirLength = std::strlen(dir);
+    while (shim.DirLength > 1 && shim.Dir[shim.DirLength - 1] == '/')
+      shim.Dir[--shim.DirLength] = '\0';
+  }
+  const char* at = getenv("VELMO_FAULT_AT");
+  shim.FailAt = at != nullptr ? std::strtol(at, nullptr, 10) : 0;
+  const char* error = getenv("VELMO_FAULT_ERRNO");
+  shim.Error = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
+  shim.NoTmpfile = getenv("VELMO_FAULT_NO_TMPFILE") != nullptr;
+  const char* log = getenv("VELMO_FAULT_LOG");
+  if (log != nullptr) {
+    shim.Log = Real<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }
+}
+
+bool Watched(const char* path) {
+  Load();
+  if (shim.DirLength == 0 || path == nullptr) return false;
+  if (std::strncmp(path, shim.Dir, shim.DirLength) != 0) return false;
+  char next = path[shim.DirLength];
+  return next == '\0' || next == '/';
+}
+
+bool WatchedHandle(int handle) {
+  Load();
+  return handle >= 0 && handle < MaxHandles && shim.Tracked[handle];
+}
+
+void Track(int handle, bool on) {
+  if (handle >= 0 && handle < MaxHandles) shim.Tracked[handle] = on;
+}
+
+// Counts a watched call; true when this one is to fail (errno is set then).
+bool Fails(const char* name) {
+  long n = ++shim.Count;
+  bool fail = n == shim.FailAt;
+  if (shim.Log >= 0) {
+    char line[96];
+    int length = std::snprintf(line, sizeof line, "%ld %s%s\n", n, name, fail ? " failed" : "");
+    Real<WriteFn>("write")(shim.Log, line, static_cast<size_t>(length));
+  }
+  if (fail) errno = shim.Error;
+  return fail;
+}
+
+bool Unnamed(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+int OpenAt(const char* name, int dirfd, const char* path, int flags, mode_t mode) {
+  using OpenAtFn = int (*)(int, const char*, int, ...);
+  bool watched = Watched(path) || (path != nullptr && path[0] != '/' && WatchedHandle(dirfd));
+  if (watched && Unnamed(flags) && shim.NoTmpfile) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  if (watched && Fails(name)) return -1;
+  int handle = Real<OpenAtFn>("openat")(dirfd, path, flags, mode);
+  if (watched && handle >= 0) Track(handle, true);
+  return handle;
+}
+
+mode_t ModeArgument(int flags, va_list arguments) {
+  if ((flags & O_CREAT) != 0 || Unnamed(flags)) return static_cast<mode_t>(va_arg(arguments, int));
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAt("open", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAt("open", AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAt("openat", dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAt("openat", dirfd, path, flags, mode);
+}
+
+ssize_t read(int handle, void* bytes, size_t count) {
+  if (WatchedHandle(handle) && Fails("read")) return -1;
+  return Real<ssize_t (*)(int, void*, size_t)>("read")(handle, bytes, count);
+}
+
+ssize_t write(int handle, const void* bytes, size_t count) {
+  if (WatchedHandle(handle) && Fails("write")) return -1;
+  return Real<WriteFn>("write")(handle, bytes, count);
+}
+
+// The handle is gone even when close reports a failure, as on Linux.
+int close(int handle) {
+  bool watched = WatchedHandle(handle);
+  bool fail = watched && Fails("close");
+  int result = Real<int (*)(int)>("close")(handle);
+  if (watched) Track(handle, false);
+  if (fail) {
+    errno = shim.Error;
+    return -1;
+  }
+  return result;
+}
+
+int fstat(int handle, struct stat* info) {
+  if (WatchedHandle(handle) && Fails("fstat")) return -1;
+  return Real<int (*)(int, struct stat*)>("fstat")(handle, info);
+}
+
+int fstat64(int handle, struct stat64* info) {
+  if (WatchedHandle(handle) && Fails("fstat")) return -1;
+  return Real<int (*)(int, struct stat64*)>("fstat64")(handle, info);
+}
+
+int stat(const char* path, struct stat* info) {
+  if (Watched(path) && Fails("stat")) return -1;
+  return Real<int (*)(const char*, struct stat*)>("stat")(path, info);
+}
+
+int stat64(const char* path, struct stat64* info) {
+  if (Watched(path) && Fails("stat")) return -1;
+  return Real<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+}
+
+int lstat(const char* path, struct stat* info) {
+  if (Watched(path) && Fails("lstat")) return -1;
+  return Real<int (*)(const char*, struct stat*)>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  if (Watched(path) && Fails("lstat")) return -1;
+  return Real<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+}
+
+int faccessat(int dirfd, const char* path, int mode, int flags) {
+  if (Watched(path) && Fails("faccessat")) return -1;
+  return Real<int (*)(int, const char*, int, int)>("faccessat")(dirfd, path, mode, flags);
+}
+
+off_t lseek(int handle, off_t offset, int whence) {
+  if (WatchedHandle(handle) && Fails("lseek")) return -1;
+  return Real<off_t (*)(int, off_t, int)>("lseek")(handle, offset, whence);
+}
+
+off64_t lseek64(int handle, off64_t offset, int whence) {
+  if (WatchedHandle(handle) && Fails("lseek")) return -1;
+  return Real<off64_t (*)(int, off64_t, int)>("lseek64")(handle, offset, whence);
+}
+
+int ftruncate(int handle, off_t length) {
+  if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
+  return Real<int (*)(int, off_t)>("ftruncate")(handle, length);
+}
+
+int ftruncate64(int handle, off64_t length) {
+  if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
+  return Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
+}
+
+int fchmod(int handle, mode_t mode) {
+  if (WatchedHandle(handle) && Fails("fchmod")) return -1;
+  return Real<int (*)(int, mode_t)>("fchmod")(handle, mode);
+}
+
+int fchown(int handle, uid_t owner, gid_t group) {
+  if (WatchedHandle(handle) && Fails("fchown")) return -1;
+  return Real<int (*)(int, uid_t, gid_t)>("fchown")(handle, owner, group);
+}
+
+int fcntl(int handle, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (WatchedHandle(handle) && Fails("fcntl")) return -1;
+  return Real<int (*)(int, int, ...)>("fcntl")(handle, command, argument);
+}
+
+int fcntl64(int handle, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (WatchedHandle(handle) && Fails("fcntl")) return -1;
+  return Real<int (*)(int, int, ...)>("fcntl64")(handle, command, argument);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+  if ((Watched(newpath) || WatchedHandle(olddirfd)) && Fails("linkat")) return -1;
+  return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
+                                                                          newdirfd, newpath, flags);
+}
+
+int rename(const char* from, const char* to) {
+  if ((Watched(from) || Watched(to)) && Fails("rename")) return -1;
+  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int unlink(const char* path) {
+  if (Watched(path) && Fails("unlink")) return -1;
+  return Real<int (*)(const char*)>("unlink")(path);
+}
+
+}  // extern "C"
