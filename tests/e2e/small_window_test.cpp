@@ -185,15 +185,27 @@ TEST(SmallWindow, CtrlCOrEscUnderTheNoticeEndsTheProgramWhereverItIs) {
       ASSERT_TRUE(session.WaitForText(7, 33, out));
       session.SendKeys("\x1bs");
       ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
-      ASSERT_TRUE(session.WaitFor([&] { return fs::exists(out); }, "the output"));
+      // Under way: the bar's percentage has left 0 (the output takes its name only at the end).
+      ASSERT_TRUE(session.WaitFor(
+          [&] {
+            char digit = session.TextAt(67, 45, 1)[0];
+            return digit >= '1' && digit <= '9';
+          },
+          "the run under way"));
     }
     session.Resize(30, 10);
     ASSERT_TRUE(session.WaitForTextAnywhere("30x10"));
     session.SendKeys(c.Key);
     ExpectEndsWithExitScreen(session);
-    // The run was cancelled on the way, its output removed.
+    // The run was cancelled on the way: no output, and nothing else left beside the input.
     if (where == "a run") {
       EXPECT_FALSE(fs::exists(out));
+      int entries = 0;
+      for (const auto& entry : fs::directory_iterator(dir.Path)) {
+        (void)entry;
+        entries++;
+      }
+      EXPECT_EQ(entries, 1);
     }
   }
 }
