@@ -183,8 +183,8 @@ void AdvanceBlink(CaretBlink& blink, int64_t nowMicros) {
   blink.Counter = static_cast<int32_t>(counter);
 }
 
-// Off, the caret comes on when the counter reaches the on range; on, it goes off one tick
-// after the counter's reset (at once after a reset itself).
+// Off, the caret comes on when the counter reaches the on range; on, it goes off at the tick
+// after the counter's next reset (the very next tick when the pass itself reset it).
 int64_t NextBlinkChange(const CaretBlink& blink) {
   int64_t ticks = blink.Counter - BlinkOnBelow;
   if (blink.On) ticks = blink.Counter == BlinkPeriod ? 1 : blink.Counter + 1;
