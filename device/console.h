@@ -61,9 +61,14 @@ uint8_t ReadKeyCode();
 // How many keyboard and mouse queries from now on can only repeat the answers they give now:
 // none of them looks at the terminal before they are done, and no key waits to be read. A loop
 // that would ask them all may take the answers as they are and count them with SkipQueries,
-// so that the terminal is still looked at on time.
+// so that the terminal is still looked at on time. While a coding run works, the terminal is
+// looked at by the clock: the count is then as large as any block needs, and SkipQueries reads
+// the clock once to tell whether the next query looks.
 int QueriesBeforeLook();
 void SkipQueries(int count);
+// The screen changes by itself at that time of the monotonic clock, in microseconds (the
+// caret's next blink phase): while the program only polls, the wait for input ends by then.
+void ExpectChangeAt(int64_t micros);
 
 // Reading the grid back (the presenter and the tests).
 int ScreenColumns();

@@ -293,6 +293,7 @@ struct Decoder {
 };
 
 static Decoder Input;
+static uint32_t StatusAnswerCount;
 
 static void StartSequence(Phase phase, uint8_t first) {
   Input.State = phase;
@@ -351,6 +352,9 @@ static void DispatchCsi(uint8_t final) {
     case 'O':
       Pointer.Buttons = 0;  // focus lost: a release may never arrive
       HeldReleases = 0;
+      return;
+    case 'n':
+      StatusAnswerCount++;
       return;
     default:
       PushNamedKey(KeyOfFinal(final), modifier);
@@ -641,6 +645,10 @@ void FeedInput(const uint8_t* bytes, int count, int64_t nowMs) {
 
 bool InputAwaitingEscape() {
   return Input.State != Phase::Ground;
+}
+
+uint32_t StatusAnswers() {
+  return StatusAnswerCount;
 }
 
 bool KeyQueued() {

@@ -13,6 +13,8 @@ void FeedInput(const uint8_t* bytes, int count, int64_t nowMs);
 void SettleInput(int64_t nowMs);
 // An Esc is pending: the caller should look again within a few tens of milliseconds.
 bool InputAwaitingEscape();
+// The answers to the status request (CSI 5 n) decoded so far; they read as no key.
+uint32_t StatusAnswers();
 
 // The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
 bool KeyQueued();

@@ -29,12 +29,12 @@ void WaitMs(uint16_t ms) {
 }
 
 int QueriesBeforeLook() {
-  if (SignalArrived || KeyQueued() || PollCountdown <= 1) return 0;
-  return PollCountdown - 1;
+  if (SignalArrived || KeyQueued()) return 0;
+  return QueriesUntilLook();
 }
 
 void SkipQueries(int count) {
-  PollCountdown -= count;
+  CountSkippedQueries(count);
 }
 
 bool KeyWaiting() {

@@ -2,7 +2,7 @@
 //
 //   Taking and handing back  raw mode and the mode sequences, async-signal-safe
 //   Window size              the view of a smaller window, the notice for a tiny one
-//   Frames                   paced to about 60 a second
+//   Frames                   at once when they answer input, else paced to about 60 a second
 //   The look                 input into the decoder; the idle wait in poll()
 //   Under the notice         the program held; Ctrl+C or Esc lead it to its end
 //   Break                    "^C", then the end with code 255
@@ -10,6 +10,7 @@
 #include "device/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,23 +36,35 @@ volatile sig_atomic_t BreakSignal = 0;
 
 namespace {
 
-// PollDevice calls between looks at the clock: many while the program works (a coding run
-// makes a few a byte, and reading the clock is dearer than a byte), few while it idles, so
-// that an idle loop soon reaches its wait in poll().
+// While a run works (it moved file bytes lately) the terminal is looked at by the clock: every
+// this many PollDevice calls the clock is read (a run makes a few calls a byte, and reading
+// the clock is dearer than a byte), and so it is at the end of each block of skipped queries.
 constexpr int BusyStride = 4096;
-constexpr int IdleStride = 16;
-// While the program works the terminal is looked at no more often than this.
-constexpr int64_t LookIntervalMicros = 1000;
+// Otherwise every this many calls is a look: more than any of the program's loops makes in one
+// pass, so that two looks running that found nothing new span a whole pass, and a loop that
+// only polls has shown that it waits for input.
+constexpr int IdleStride = 64;
+// What a working look pays its queries by: a block of them may skip up to this many.
+constexpr int WorkingQueryBudget = 1 << 24;
+// While a run works the terminal is looked at this often: a block of skipped queries may end
+// some tens of microseconds past it, and the look still comes within the millisecond.
+constexpr int64_t LookIntervalMicros = 900;
 constexpr int64_t FrameIntervalMicros = 16667;
 // A run that moved file bytes this recently is never held up by the idle wait.
 constexpr int64_t FileQuietMicros = 100000;
-constexpr int IdleWaitMs = 10;
+// The idle wait ends on input, a signal, a frame's or the screen's own change's time, and at
+// the latest after this.
+constexpr int IdleWaitMs = 1000;
 constexpr int EscapeWaitMs = 5;
 // The longest sleep under the notice; input and signals end it sooner.
 constexpr int HoldWaitMs = 1000;
 // Mouse reports already on their way when reporting is switched off: the terminal answers a
-// status request after them, and all before the answer is read and dropped.
-constexpr int DrainLimitMs = 300;
+// status request after them, and all before the answer is read and dropped. Only a terminal
+// that answered the request asked at the start is asked, and waited for as long as a few of
+// its round trips, within these bounds.
+constexpr int DrainRoundTrips = 4;
+constexpr int DrainFloorMs = 100;
+constexpr int DrainCeilingMs = 1000;
 constexpr char StatusRequest[] = "\x1b[5n";
 constexpr char StatusAnswer[] = "\x1b[0n";
 // xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
@@ -86,7 +99,6 @@ void PrepareSequences() {
   }
   if (Term.InputTty) Append(Term.RestoreSequence, Term.RestoreLength, AltRestore);
   Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l");
-  if (Term.Reports) Append(Term.RestoreSequence, Term.RestoreLength, StatusRequest);
 }
 
 // Keys arrive byte by byte as typed, Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z among them;
@@ -103,16 +115,17 @@ void PrepareRawMode() {
   Term.Raw = raw;
 }
 
-// Reads and drops input until the answer to the status request, so that no report reaches
-// the shell. Gives up when the terminal is silent or gone.
-void DrainReports() {
+// Reads and drops input until the answer to a status request, so that no report reaches the
+// shell; limitMs 0 takes only what is there already. Gives up when the terminal is silent or
+// gone; true when the answer came.
+bool DrainReports(int64_t limitMs) {
   // The monotonic clock is safe to read here, in a signal handler too.
   int64_t start = MonotonicMillis();
   int matched = 0;
   constexpr int answerLength = sizeof(StatusAnswer) - 1;
   while (matched < answerLength) {
-    int64_t left = DrainLimitMs - (MonotonicMillis() - start);
-    if (left <= 0) break;
+    int64_t left = limitMs - (MonotonicMillis() - start);
+    if (left < 0) break;
     pollfd fd{0, POLLIN, 0};
     int ready = poll(&fd, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
@@ -129,7 +142,20 @@ void DrainReports() {
       }
     }
   }
-  tcflush(0, TCIFLUSH);
+  return matched == answerLength;
+}
+
+int64_t DrainLimitMs() {
+  int64_t limit = Term.RoundTrip / 1000 * DrainRoundTrips;
+  if (limit < DrainFloorMs) return DrainFloorMs;
+  return limit < DrainCeilingMs ? limit : DrainCeilingMs;
+}
+
+// A terminal that answers is told by its answer (most take well under a millisecond); one that
+// answers nothing (script, expect) is never waited for.
+void AskStatus() {
+  Term.StatusAsked = MonotonicMicros();
+  WriteAll(1, StatusRequest, sizeof StatusRequest - 1);
 }
 
 }  // namespace
@@ -165,7 +191,15 @@ void HandBackTerminal() {
   if (!TerminalTaken) return;
   TerminalTaken = 0;
   if (Term.OutputTty) WriteAll(1, Term.RestoreSequence, Term.RestoreLength);
-  if (Term.Reports && !Term.InputGone) DrainReports();
+  if (Term.Reports && !Term.InputGone) {
+    // The start-up answer may be waiting still unread.
+    if (!Term.Answers && DrainReports(0)) Term.Answers = true;
+    if (Term.Answers) {
+      WriteAll(1, StatusRequest, sizeof StatusRequest - 1);
+      DrainReports(DrainLimitMs());
+    }
+    tcflush(0, TCIFLUSH);
+  }
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Saved);
 }
 
@@ -236,11 +270,17 @@ void SendFrame(int64_t now) {
   if (length > 0) WriteAll(1, FrameBuffer, length);
 }
 
-// Sends a wanted frame when it is due; else the milliseconds until it is, or -1 for none.
+// Sends a wanted frame when it is due; else the milliseconds until it is, or -1 for none. A
+// frame that answers input is due at once, and so is the one after it (the rest of the
+// answer, when a look came in the middle of it); only frames that follow one another by
+// themselves (a run, a resize) keep the pace.
 int PresentWhenDue(int64_t now) {
   if (!FrameWanted()) return -1;
   int64_t due = Term.LastFrame + FrameIntervalMicros;
-  if (now < due) return static_cast<int>((due - now + 999) / 1000);
+  bool answer = Term.InputUnshown || Term.FrameAnswered;
+  if (now < due && !answer) return static_cast<int>((due - now + 999) / 1000);
+  Term.FrameAnswered = Term.InputUnshown;
+  Term.InputUnshown = false;
   SendFrame(now);
   return -1;
 }
@@ -273,10 +313,12 @@ void ScrollByWheel() {
              Console.Rows);
 }
 
-// One read of what the terminal sent; true when there was something.
+// One read of what the terminal sent; true when there was something for the program: bytes,
+// a button let go or a lone Esc decided.
 bool ReadTerminal(int64_t now) {
+  uint16_t buttons = LatestPointer().Buttons;
   ReleaseHeldButtons();
-  bool got = false;
+  bool got = LatestPointer().Buttons != buttons;
   if (Term.InputTty && !Term.InputGone) {
     uint8_t bytes[4096];
     ssize_t count = read(0, bytes, sizeof bytes);
@@ -285,7 +327,14 @@ bool ReadTerminal(int64_t now) {
       got = true;
     }
   }
+  bool queued = KeyQueued();
   SettleInput(now / 1000);
+  if (KeyQueued() != queued) got = true;
+  if (!Term.Answers && StatusAnswers() > 0) {
+    Term.Answers = true;
+    Term.RoundTrip = now - Term.StatusAsked;
+  }
+  if (got) Term.InputUnshown = true;
   return got;
 }
 
@@ -299,9 +348,25 @@ bool ReadInput(int64_t now) {
   return got;
 }
 
-// Nothing new, nothing drawn and no file byte moved in two looks running (the program had a
-// look's time to answer what came before): it is idle and may wait in poll(), where input
-// ends the wait at once.
+// The longest the idle wait may last: until a held-back frame is due, a lone Esc is to be
+// decided, or the screen changes by itself; -1 when the change is due already, so the
+// program's next pass makes it before anything waits.
+int IdleTimeout(int64_t now, int frameDueMs) {
+  int timeout = IdleWaitMs;
+  if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
+  if (InputAwaitingEscape() && EscapeWaitMs < timeout) timeout = EscapeWaitMs;
+  if (Term.ChangeDue == 0) return timeout;
+  int64_t left = Term.ChangeDue - now;
+  if (left <= 0) {
+    Term.ChangeDue = 0;
+    return -1;
+  }
+  return left < timeout * int64_t{1000} ? static_cast<int>((left + 999) / 1000) : timeout;
+}
+
+// Nothing new, nothing drawn, no key waiting to be read and no file byte moved in two looks
+// running (a whole pass of the program's loop lies between them): it is idle and waits in
+// poll() until input comes or the next thing is due.
 void Look(int64_t now) {
   bool wasBusy = Term.Busy;
   Term.LastLook = now;
@@ -309,24 +374,23 @@ void Look(int64_t now) {
   uint32_t changes = ScreenChangeCount();
   uint32_t files = FileActivityCount();
   if (files != Term.LookedFiles) Term.LastFileMove = now;
-  bool moved = input || changes != Term.LookedChanges || files != Term.LookedFiles ||
-               now - Term.LastFileMove < FileQuietMicros;
+  Term.Working = now - Term.LastFileMove < FileQuietMicros;
+  bool moved = input || changes != Term.LookedChanges || files != Term.LookedFiles || Term.Working;
   Term.LookedChanges = changes;
   Term.LookedFiles = files;
   Term.Busy = moved;
+  PollCountdown = Term.Working ? BusyStride : IdleStride;
   int frameDueMs = PresentWhenDue(now);
-  if (moved || wasBusy || !Term.InputTty) return;
-  int timeout = IdleWaitMs;
-  if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
-  if (InputAwaitingEscape() && EscapeWaitMs < timeout) timeout = EscapeWaitMs;
+  if (moved || wasBusy || !Term.InputTty || KeyQueued()) return;
+  int timeout = IdleTimeout(now, frameDueMs);
+  if (timeout < 0) return;
+  // The program took the input it had without changing the screen.
+  Term.InputUnshown = false;
   WaitForInput(timeout);
   ActOnSignals();
   now = MonotonicMicros();
   Term.LastLook = now;
-  if (ReadInput(now)) {
-    Term.Busy = true;
-    PollCountdown = BusyStride;
-  }
+  if (ReadInput(now)) Term.Busy = true;
   PresentWhenDue(now);
 }
 
@@ -397,11 +461,28 @@ int ScreenRowAt(int windowRow) {
 }
 
 void PollDeviceSlow() {
-  PollCountdown = Term.Busy ? BusyStride : IdleStride;
+  PollCountdown = Term.Working ? BusyStride : IdleStride;
   ActOnSignals();
   int64_t now = MonotonicMicros();
-  if (Term.Busy && now - Term.LastLook < LookIntervalMicros) return;
+  if (Term.Working && now - Term.LastLook < LookIntervalMicros) return;
   Look(now);
+}
+
+int QueriesUntilLook() {
+  if (PollCountdown <= 1) return 0;
+  return (Term.Working ? WorkingQueryBudget : 0) + PollCountdown - 1;
+}
+
+void CountSkippedQueries(int count) {
+  if (!Term.Working) {
+    PollCountdown -= count;
+    return;
+  }
+  if (MonotonicMicros() - Term.LastLook >= LookIntervalMicros) PollCountdown = 0;
+}
+
+void ExpectChangeAt(int64_t micros) {
+  Term.ChangeDue = micros;
 }
 
 void LookAtTerminal() {
@@ -411,13 +492,29 @@ void LookAtTerminal() {
 
 void PresentNow() {
   ActOnSignals();
-  if (FrameWanted()) SendFrame(MonotonicMicros());
+  if (!FrameWanted()) return;
+  Term.FrameAnswered = Term.InputUnshown;
+  Term.InputUnshown = false;
+  SendFrame(MonotonicMicros());
 }
 
+// The signals whose handlers set SignalArrived are held off until the wait begins, so that one
+// coming just before it ends the wait rather than wait with it.
 void WaitForInput(int timeoutMs) {
+  constexpr int wakeSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT};
+  sigset_t wake;
+  sigset_t previous;
+  sigemptyset(&wake);
+  for (int signal : wakeSignals)
+    sigaddset(&wake, signal);
+  sigprocmask(SIG_BLOCK, &wake, &previous);
   pollfd fd{0, POLLIN, 0};
   bool watch = Term.InputTty && !Term.InputGone;
-  int ready = poll(watch ? &fd : nullptr, watch ? 1 : 0, timeoutMs);
+  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int ready = SignalArrived ? 0
+                            : ppoll(watch ? &fd : nullptr, watch ? 1 : 0,
+                                    timeoutMs < 0 ? nullptr : &timeout, &previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal is gone: the same end as SIGHUP.
     Term.InputGone = true;
@@ -499,6 +596,7 @@ void OpenTerminal() {
   std::atexit(CloseAtExit);
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
   if (Term.ControlFd >= 0 || Term.OutputTty) TakeTerminal();
+  if (Term.Reports) AskStatus();
 }
 
 void CloseTerminal() {

@@ -12,9 +12,10 @@ void OpenTerminal();
 // Both standard input and standard output are terminals.
 bool TerminalPresent();
 // The bounded-rate look at the terminal: reads waiting input into the decoder, sends a frame
-// when one is due, and when nothing moved since the previous look may block briefly in poll().
-// Every console, keyboard and mouse query calls it, in a coding run several times a byte, so
-// between looks it only counts down.
+// when one is due, and when nothing moved in two looks running waits in poll() until input
+// comes or the next thing is due (a held-back frame, a lone Esc's decision, the time given to
+// ExpectChangeAt, a signal). Every console, keyboard and mouse query calls it, in a coding run
+// several times a byte, so between looks it only counts down.
 extern int PollCountdown;
 extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
 void PollDeviceSlow();
@@ -22,6 +23,10 @@ inline void PollDevice() {
   if (--PollCountdown > 0 && !SignalArrived) return;
   PollDeviceSlow();
 }
+// The pacing's side of QueriesBeforeLook and SkipQueries (console.h): the queries that cannot
+// reach a look, and counting those a loop took as they were.
+int QueriesUntilLook();
+void CountSkippedQueries(int count);
 // Reads waiting input and acts on signals now, whatever the pacing; never blocks.
 void LookAtTerminal();
 // Sends every changed cell now (before waits and at the end).

@@ -33,12 +33,20 @@ struct TerminalState {
   int WindowRows;
   int ViewScreenRows;  // the rows of the screen the view was placed on
   // The paced look.
-  bool Busy;  // the previous look found something
+  bool Busy;     // the previous look found something
+  bool Working;  // a run moved file bytes lately: the terminal is looked at by the clock
   int64_t LastLook;
   int64_t LastFrame;
   int64_t LastFileMove;
   uint32_t LookedChanges;
   uint32_t LookedFiles;
+  bool InputUnshown;   // input came since the last frame: the next frame goes at once
+  bool FrameAnswered;  // the last frame answered input: the one after it goes at once too
+  int64_t ChangeDue;   // when the program changes the screen by itself next, 0 for never
+  // The status request asked at the start, and the terminal's answer to it.
+  int64_t StatusAsked;
+  int64_t RoundTrip;
+  bool Answers;
   // The size notice on screen, and for what window.
   bool NoticeShown;
   int NoticeColumns;

@@ -101,6 +101,7 @@ EditEnd RunEditLoop(const FieldView& view) {
   uint8_t lastKey = 0;
   do {
     AdvanceBlink(blink, MonotonicMicros());
+    ExpectChangeAt(NextBlinkChange(blink));
     SetBackground(view.FieldColor);
     DrawCaret(view, blink.On);
     if (KeyWaiting()) {
@@ -182,6 +183,14 @@ void AdvanceBlink(CaretBlink& blink, int64_t nowMicros) {
   }
   blink.On = landedOnZero || counter <= BlinkOnBelow;
   blink.Counter = static_cast<int32_t>(counter);
+}
+
+// Off, the caret comes on when the counter reaches the on range; on, it goes off at the tick
+// after the counter's next reset (the very next tick when the pass itself reset it).
+int64_t NextBlinkChange(const CaretBlink& blink) {
+  int64_t ticks = blink.Counter - BlinkOnBelow;
+  if (blink.On) ticks = blink.Counter == BlinkPeriod ? 1 : blink.Counter + 1;
+  return (blink.LastTick + ticks) * MicrosPerBlinkTick;
 }
 
 void DrawFieldCaret(PathField& field, bool on) {

@@ -50,6 +50,9 @@ constexpr int64_t MicrosPerBlinkTick = 50;
 void StartBlink(CaretBlink& blink);
 // One pass of the edit loop at the given time.
 void AdvanceBlink(CaretBlink& blink, int64_t nowMicros);
+// When, after a pass, the caret next changes: the time in microseconds of the first tick at
+// which AdvanceBlink turns it on or off.
+int64_t NextBlinkChange(const CaretBlink& blink);
 
 // The caret cell after the text (glyph 221 when on, a blank when off) in InkColor on the
 // current background, which the edit loop sets to FieldColor first.

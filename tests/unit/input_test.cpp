@@ -262,6 +262,17 @@ TEST(Input, LegacyMouseReportsAndFocus) {
   EXPECT_TRUE(Drain().empty());
 }
 
+// The terminal's answer to a status request types nothing; each one is counted, whole or cut
+// across two reads.
+TEST(Input, StatusAnswersTypeNothingAndAreCounted) {
+  uint32_t before = StatusAnswers();
+  EXPECT_EQ(Decode("\033[0nx"), std::vector<int>{'x'});
+  Feed("\033[", 0);
+  Feed("0n", 1);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(StatusAnswers(), before + 2);
+}
+
 // A quick tap comes as press and release in one read: the press stays visible until the next
 // look lets the release go. A release in a later read takes effect at once.
 TEST(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {

@@ -1,6 +1,7 @@
 // The device layer on a real pseudo-terminal, inside a child process: a stop from outside hands
 // the terminal back and the continue takes it again and redraws; a crash still restores the
-// modes; and mouse reports on their way at the end never reach whatever reads the terminal next.
+// modes; mouse reports on their way at the end never reach whatever reads the terminal next; and
+// a terminal that answers no status request is not asked at the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -228,28 +229,46 @@ TEST(TerminalPty, AnEndBySomeOtherSignalGivesTheTerminalBack) {
   }
 }
 
+namespace {
+
+// Whoever reads the terminal next (the shell) gets the next key typed, and nothing before: the
+// child ends with 0 when the first byte it reads is the Z the test types.
+[[noreturn]] void ReadWhatFollows() {
+  termios raw{};
+  tcgetattr(0, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(0, TCSANOW, &raw);
+  std::string read;
+  char byte = 0;
+  while (byte != 'Z') {
+    pollfd fd{0, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0 || ::read(0, &byte, 1) != 1) _exit(2);
+    read += byte;
+  }
+  _exit(read == "Z" ? 0 : 1);
+}
+
+}  // namespace
+
+// A terminal that answered the status request asked at the start is asked again at the end,
+// and the reports on their way before its answer are dropped.
 TEST(TerminalPty, MouseReportsInFlightAtTheEndAreDropped) {
   Child child = StartInPty([] {
     OpenTerminal();
     SetTextMode(TextMode80x25);
     WriteText(StrOf("ending"));
-    CloseTerminal();
-    // Whoever reads the terminal next (the shell) gets the next key typed, and nothing before.
-    termios raw{};
-    tcgetattr(0, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(0, TCSANOW, &raw);
-    std::string read;
-    char byte = 0;
-    while (byte != 'Z') {
-      pollfd fd{0, POLLIN, 0};
-      if (poll(&fd, 1, 10000) <= 0 || ::read(0, &byte, 1) != 1) _exit(2);
-      read += byte;
+    // A key typed after the start-up answer: once it is read, so is the answer.
+    while (!KeyWaiting()) {
     }
-    _exit(read == "Z" ? 0 : 1);
+    ReadKeyCode();
+    CloseTerminal();
+    ReadWhatFollows();
   });
-  child.AnswerStatus = false;
   ASSERT_TRUE(ReadUntil(child, "\x1b[5n"));
+  ASSERT_EQ(write(child.Master, "k", 1), 1);
+  child.AnswerStatus = false;
+  size_t asked = child.Output.find("\x1b[5n") + 1;
+  ASSERT_TRUE(ReadUntil(child, "\x1b[5n", asked));
   // The pointer moved just before reporting was switched off.
   std::string late = "\x1b[<35;10;10M\x1b[<35;11;10M\x1b[M#!!\x1b[I\x1b[0n";
   ASSERT_EQ(write(child.Master, late.data(), late.size()), static_cast<ssize_t>(late.size()));
@@ -259,4 +278,30 @@ TEST(TerminalPty, MouseReportsInFlightAtTheEndAreDropped) {
   int status = WaitForEnd(child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "reports left in the terminal's input";
+}
+
+// A terminal that answers no status request (script, expect) is asked once, at the start, and
+// not waited for: it gets its modes and the final screen back all the same, and whatever reads
+// it next finds nothing left over.
+TEST(TerminalPty, ASilentTerminalIsAskedOnceAndGivenBack) {
+  Child child = StartInPty([] {
+    OpenTerminal();
+    SetTextMode(TextMode80x25);
+    WriteText(StrOf("ending"));
+    CloseTerminal();
+    ReadWhatFollows();
+  });
+  child.AnswerStatus = false;
+  ASSERT_TRUE(ReadUntil(child, "\x1b[?1049l"));
+  size_t handedBack = child.Output.find("\x1b[?1049l");
+  ASSERT_TRUE(ReadUntil(child, "ending", handedBack));
+  for (const char* mode : {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?1004l", "\x1b[?25h", "\x1b[0m"})
+    EXPECT_NE(child.Output.find(mode), std::string::npos) << mode + 1;
+  size_t asked = child.Output.find("\x1b[5n");
+  EXPECT_LT(asked, handedBack) << "asked at the start";
+  EXPECT_EQ(child.Output.find("\x1b[5n", asked + 1), std::string::npos) << "asked again";
+  ASSERT_EQ(write(child.Master, "Z", 1), 1);
+  int status = WaitForEnd(child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "something left in the terminal's input";
 }

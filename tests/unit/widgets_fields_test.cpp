@@ -136,6 +136,29 @@ TEST(CaretBlink, LongPassesKeepTheTickByTickPhase) {
   }
 }
 
+// The caret changes exactly at the time NextBlinkChange names, and at no tick before it: from
+// the first pass's on, from off, from on, and from the on of a reset.
+TEST(CaretBlink, TheNextChangeComesWhenForetold) {
+  const int64_t passTicks[] = {0, 1, 4000, 5000, 9999, 10000};
+  for (int64_t pass : passTicks) {
+    SCOPED_TRACE(pass);
+    CaretBlink blink;
+    StartBlink(blink);
+    AdvanceBlink(blink, 0);
+    AdvanceBlink(blink, pass * MicrosPerBlinkTick);
+    bool on = blink.On;
+    int64_t change = NextBlinkChange(blink);
+    ASSERT_EQ(change % MicrosPerBlinkTick, 0);
+    for (int64_t tick = pass + 1; tick < change / MicrosPerBlinkTick; ++tick) {
+      CaretBlink later = blink;
+      AdvanceBlink(later, tick * MicrosPerBlinkTick);
+      ASSERT_EQ(later.On, on) << tick;
+    }
+    AdvanceBlink(blink, change);
+    EXPECT_NE(blink.On, on);
+  }
+}
+
 struct EditCase {
   const char* Name;
   const char* Before;
