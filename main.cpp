@@ -1,6 +1,5 @@
 // Velmo: codes and decodes one file with a password, on a full-screen text display.
-#include "device/device.h"
-#include "device/files.h"
+#include "device/program.h"
 #include "shell/start.h"
 
 int main(int argc, char** argv) {

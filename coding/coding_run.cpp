@@ -8,6 +8,7 @@
 #include "device/console.h"
 #include "device/file_identity.h"
 #include "device/mouse.h"
+#include "device/program.h"
 #include "shell/main_screen.h"
 #include "shell/start.h"
 

@@ -4,4 +4,6 @@
 #include <cstdint>
 
 int64_t MonotonicMicros();
-inline int64_t MonotonicMillis() { return MonotonicMicros() / 1000; }
+inline int64_t MonotonicMillis() {
+  return MonotonicMicros() / 1000;
+}

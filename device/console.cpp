@@ -3,6 +3,7 @@
 #include "device/console.h"
 
 #include "device/console_state.h"
+#include "device/program.h"
 #include "device/terminal.h"
 
 ConsoleState Console = {

@@ -25,6 +25,7 @@
 #include <ctime>
 
 #include "device/console.h"
+#include "device/program.h"
 #include "device/report.h"
 #include "device/terminal.h"
 
@@ -140,8 +141,6 @@ static void ForgetWriter(FileVar& file) {
 
 // ---- Calls that may wait ------------------------------------------------------------------
 
-volatile sig_atomic_t FileCallWaiting = 0;
-
 // A read or write of a pipe or a slow device can wait for ever, and a restarted call would wait
 // again after a break signal. So while one is under way the break ends the program from its
 // handler; a break that came just before is acted on here.
@@ -183,8 +182,6 @@ static int CloseWaiting(int handle) {
 }
 
 // ---- Opening ------------------------------------------------------------------------------
-
-static uint32_t Activity;
 
 static void MarkClosed(FileVar& file) {
   file.Open = false;
@@ -433,7 +430,7 @@ static uint32_t Refill(FileVar& file) {
     count = ReadWaiting(file.Handle, file.Buffer, FileBufferSize);
   } while (count < 0 && errno == EINTR);
   if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
-  Activity++;
+  NoteFileActivity();
   file.Next = 0;
   file.Filled = static_cast<uint32_t>(count);
   return file.Filled;
@@ -453,7 +450,7 @@ static int Flush(FileVar& file) {
     }
     sent += static_cast<uint32_t>(count);
   }
-  if (file.Next > 0) Activity++;
+  if (file.Next > 0) NoteFileActivity();
   file.Next = 0;
   return code;
 }
@@ -593,6 +590,11 @@ void DropOutputsNow() {
     if (writer != nullptr && writer->Open) DropOutput(*writer);
 }
 
+void CloseOpenOutputs() {
+  for (FileVar* writer : OpenWriters)
+    if (writer != nullptr && writer->Open) CloseFile(*writer);
+}
+
 // Flushes and closes a file written directly or read; the first error code, 0 when all went
 // well.
 static int CloseDirect(FileVar& file) {
@@ -637,10 +639,6 @@ void DiscardFile(FileVar& file) {
   } else {
     CloseDirect(file);
   }
-}
-
-uint32_t FileActivityCount() {
-  return Activity;
 }
 
 // ---- Names and stamps ---------------------------------------------------------------------
@@ -711,66 +709,6 @@ DateTime UnpackStamp(uint32_t stamp) {
   result.Minute = static_cast<uint16_t>((time >> 5) & 63);
   result.Second = static_cast<uint16_t>(2 * (time & 31));
   return result;
-}
-
-// ---- The command line ---------------------------------------------------------------------
-
-// The shell has already split the words; each argument stays one word, blanks and all.
-static int ArgumentCount = 0;
-static char** Arguments = nullptr;
-
-// The password of a command-line run, kept here once it is wiped from the argument list.
-constexpr int PasswordWord = 4;
-static Str PasswordText;
-static int PasswordLength = 0;
-
-// The argument list is what ps and /proc/PID/cmdline show to every user, so the password is
-// overwritten there at once; with zero bytes, which hide its length too.
-void SetParameters(int argc, char** argv) {
-  ArgumentCount = argc;
-  Arguments = argv;
-  if (ParameterCount() != PasswordWord) return;
-  char* word = argv[PasswordWord];
-  size_t length = std::strlen(word);
-  PasswordText = StrOf(word);
-  PasswordLength = static_cast<int>(length);
-  std::memset(word, 0, length);
-}
-
-int ParameterCount() {
-  return ArgumentCount > 1 ? ArgumentCount - 1 : 0;
-}
-
-Str ParameterText(int n) {
-  if (n < 1 || n > ParameterCount()) return Str{};
-  if (n == PasswordWord && ParameterCount() == PasswordWord) return PasswordText;
-  return StrOf(Arguments[n]);
-}
-
-int ParameterLength(int n) {
-  if (n < 1 || n > ParameterCount()) return 0;
-  if (n == PasswordWord && ParameterCount() == PasswordWord) return PasswordLength;
-  return static_cast<int>(std::strlen(Arguments[n]));
-}
-
-// ---- The program's end --------------------------------------------------------------------
-
-void EndProgram(int exitCode) {
-  // The last screen shows before the outputs are put in place, which can take a while after a
-  // large run, so that the end answers at once.
-  PresentNow();
-  for (FileVar* writer : OpenWriters) {
-    if (writer == nullptr || !writer->Open) continue;
-    // An output an ordinary end cannot put in place makes it a failed one (CloseFile is fatal).
-    if (exitCode == 0) {
-      CloseFile(*writer);
-    } else {
-      DropOutput(*writer);
-    }
-  }
-  CloseTerminal();
-  WriteEndReport();
-  _exit(exitCode);  // a replaced file still held goes with the process
 }
 
 static void WriteHex(uint16_t value) {

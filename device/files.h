@@ -112,9 +112,9 @@ void DiscardFile(FileVar& file);
 // For the signal handlers: every open output dropped as DiscardFile does, with calls that are
 // safe in a handler.
 void DropOutputsNow();
-// A read or write that may wait for ever (a pipe, a slow device) is under way: a break signal
-// ends the program from its handler.
-extern volatile sig_atomic_t FileCallWaiting;
+// For the program's ordinary end: every open output put in place as CloseFile does (fatal on
+// failure).
+void CloseOpenOutputs();
 
 // Never stop: 0 when the file cannot be examined.
 uint16_t FileAttributes(FileVar& file);
@@ -123,23 +123,6 @@ DateTime UnpackStamp(uint32_t stamp);
 // Local time to the packed DOS format, years clamped to 1980..2107.
 uint32_t PackStamp(int year, int month, int day, int hour, int minute, int second);
 
-// Grows each time a file's buffer is filled or written out: a sign that a run is moving.
-uint32_t FileActivityCount();
-
-// The command line, taken once by main().
-void SetParameters(int argc, char** argv);
-int ParameterCount();
-// Word n, 1..ParameterCount(), cut to 255 characters. With exactly four words the fourth, the
-// password, is kept here and wiped from the process's argument list, so that other users'
-// ps no longer shows it.
-Str ParameterText(int n);
-// Full length of word n in bytes, so that a caller can refuse a word that does not fit.
-int ParameterLength(int n);
-
-// Ends the program. With code 0 outputs still open are put in place as CloseFile does (a
-// failure turns the end into the fatal one); with any other code they are dropped. Then the
-// terminal is handed back and the final screen is printed.
-[[noreturn]] void EndProgram(int exitCode);
 // Writes "Runtime error NNN at XXXX:XXXX." and a line end at the cursor, then ends with code;
 // the same line goes to standard error.
 [[noreturn]] void FatalIoError(int code);

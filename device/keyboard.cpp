@@ -3,6 +3,7 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/input.h"
+#include "device/program.h"
 #include "device/terminal.h"
 
 namespace {

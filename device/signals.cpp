@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "device/files.h"
+#include "device/program.h"
 #include "device/terminal.h"
 #include "device/terminal_state.h"
 
@@ -15,6 +15,7 @@ volatile sig_atomic_t SignalArrived = 0;
 volatile sig_atomic_t ResizeSignal = 0;
 volatile sig_atomic_t RedrawSignal = 0;
 volatile sig_atomic_t BreakRunning = 0;
+volatile sig_atomic_t FileCallWaiting = 0;
 
 namespace {
 
@@ -36,8 +37,7 @@ alignas(16) char CrashStack[1 << 16];
 // (the program may be stuck elsewhere) ends it at once. No output is put in place.
 void OnBreak(int) {
   if (BreakSignal || BreakRunning) {
-    DropOutputsNow();
-    HandBackTerminal();
+    LeaveFromHandler();
     _exit(255);
   }
   BreakSignal = 1;
@@ -92,8 +92,7 @@ void OnContinue(int) {
 
 // Drops the outputs and hands the terminal back, then ends as the default action would.
 void OnEnd(int signal) {
-  DropOutputsNow();
-  HandBackTerminal();
+  LeaveFromHandler();
   Install(signal, SIG_DFL);
   sigset_t end;
   sigemptyset(&end);

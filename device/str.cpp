@@ -22,11 +22,13 @@ void AppendChar(Str& text, uint8_t c) {
 }
 
 void AppendStr(Str& text, const Str& tail) {
-  for (int i = 0; i < tail.Length; ++i) AppendChar(text, tail.Chars[i]);
+  for (int i = 0; i < tail.Length; ++i)
+    AppendChar(text, tail.Chars[i]);
 }
 
 void AppendStr(Str& text, const char* tail) {
-  while (*tail != '\0') AppendChar(text, static_cast<uint8_t>(*tail++));
+  while (*tail != '\0')
+    AppendChar(text, static_cast<uint8_t>(*tail++));
 }
 
 void CutStr(Str& text, int count) {

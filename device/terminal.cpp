@@ -5,7 +5,6 @@
 //   Frames                   at once when they answer input, else paced to about 60 a second
 //   The look                 input into the decoder; the idle wait in poll()
 //   Under the notice         the program held; Ctrl+C or Esc lead it to its end
-//   Break                    "^C", then the end with code 255
 //   Opening and closing      the final screen left on the normal screen
 #include "device/terminal.h"
 
@@ -22,10 +21,9 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/console_state.h"
-#include "device/device.h"
-#include "device/files.h"
 #include "device/input.h"
 #include "device/presenter.h"
+#include "device/program.h"
 #include "device/terminal_state.h"
 #include "device/view.h"
 
@@ -33,6 +31,16 @@ TerminalState Term = {};
 int PollCountdown = 0;
 volatile sig_atomic_t TerminalTaken = 0;
 volatile sig_atomic_t BreakSignal = 0;
+
+static uint32_t FileActivity = 0;
+
+void NoteFileActivity() {
+  FileActivity++;
+}
+
+uint32_t FileActivityCount() {
+  return FileActivity;
+}
 
 namespace {
 
@@ -531,19 +539,6 @@ bool TerminalPresent() {
   return Term.Opened && Term.InputTty && Term.OutputTty;
 }
 
-// ---- Break ------------------------------------------------------------------------------
-
-void RunBreak() {
-  BreakSignal = 0;
-  BreakRunning = 1;
-  DiscardKeys();
-  WriteChar(94);
-  WriteChar(67);
-  WriteChar(13);
-  WriteChar(10);
-  EndProgram(255);
-}
-
 // ---- Opening and closing ----------------------------------------------------------------
 
 namespace {
@@ -609,8 +604,4 @@ void CloseTerminal() {
   int length = RenderScreenText(Console, Term.OutputTty, Term.Presenter.TrueColor, FrameBuffer,
                                 FrameCapacity);
   WriteAll(1, FrameBuffer, length);
-}
-
-void StartDevices() {
-  OpenTerminal();
 }

@@ -43,11 +43,18 @@ int ScreenRowAt(int windowRow);
 // prints the final screen on the normal screen (plain text lines when output is no terminal).
 void CloseTerminal();
 
-// A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on.
+// A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on; the program's end
+// (program.h) acts on it.
 extern volatile sig_atomic_t BreakSignal;
-// The break: waiting keys dropped, "^C" and a line end at the cursor, exit code 255.
-[[noreturn]] void RunBreak();
-// Called at every key read and write: one flag test.
-inline void CheckBreak() {
-  if (BreakSignal) RunBreak();
-}
+// The break is being carried out: a second break signal ends the program at once.
+extern volatile sig_atomic_t BreakRunning;
+// A read or write that may wait for ever (a pipe, a slow device) is under way: a break signal
+// ends the program from its handler.
+extern volatile sig_atomic_t FileCallWaiting;
+// Async-signal-safe: the terminal's modes undone with prepared bytes, reports drained.
+void HandBackTerminal();
+
+// Each time a file's buffer is filled or written out: a sign that a run is moving, which keeps
+// the look from the idle wait.
+void NoteFileActivity();
+uint32_t FileActivityCount();

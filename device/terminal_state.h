@@ -63,13 +63,11 @@ extern TerminalState Term;
 // Set by the signal handlers (with SignalArrived, in terminal.h).
 extern volatile sig_atomic_t ResizeSignal;
 extern volatile sig_atomic_t RedrawSignal;
-extern volatile sig_atomic_t BreakRunning;
 // The modes are set on the terminal.
 extern volatile sig_atomic_t TerminalTaken;
 
 // Async-signal-safe: only write, poll, read, tcsetattr and tcflush.
 void TakeTerminal();
-void HandBackTerminal();
 bool WriteAll(int fd, const char* bytes, int count);
 
 void InstallSignalHandlers();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "coding/coding_run.h"
-#include "device/files.h"
+#include "device/program.h"
 #include "shell/main_screen.h"
 
 namespace {

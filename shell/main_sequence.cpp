@@ -3,8 +3,8 @@
 #include "shell/main_sequence.h"
 
 #include "device/console.h"
-#include "device/files.h"
 #include "device/mouse.h"
+#include "device/program.h"
 #include "device/report.h"
 #include "shell/command_line.h"
 #include "shell/interactive_loop.h"

@@ -2,8 +2,8 @@
 #include "shell/start.h"
 
 #include "device/console.h"
-#include "device/files.h"
 #include "device/mouse.h"
+#include "device/program.h"
 #include "device/report.h"
 #include "shell/main_sequence.h"
 

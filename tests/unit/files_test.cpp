@@ -19,6 +19,7 @@
 
 #include "device/console.h"
 #include "device/files.h"
+#include "device/program.h"
 #include "device/terminal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/files.h"
+#include "device/program.h"
 #include "shell/command_line.h"
 
 TEST(ShellCommandLine, SwitchWordsComparedWholeAndCaseSensitively) {
