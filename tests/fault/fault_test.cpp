@@ -390,14 +390,7 @@ ExitStatus WaitEnd(pid_t pid, int timeoutMs) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (WIFEXITED(raw)) {
-    status.Exited = true;
-    status.Code = WEXITSTATUS(raw);
-  } else if (WIFSIGNALED(raw)) {
-    status.Signaled = true;
-    status.Signal = WTERMSIG(raw);
-  }
-  return status;
+  return StatusOf(raw);
 }
 
 // Polls a condition every few milliseconds.

@@ -401,18 +401,6 @@ void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   _exit(127);
 }
 
-ExitStatus StatusOf(int raw) {
-  ExitStatus status;
-  if (WIFEXITED(raw)) {
-    status.Exited = true;
-    status.Code = WEXITSTATUS(raw);
-  } else if (WIFSIGNALED(raw)) {
-    status.Signaled = true;
-    status.Signal = WTERMSIG(raw);
-  }
-  return status;
-}
-
 // The test writes into pipes whose reader may be gone; that must end a write, not the test.
 void IgnoreBrokenPipes() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -431,6 +419,18 @@ std::string ProgramPath() {
   const char* override = std::getenv("VELMO_UNDER_TEST");
   if (override != nullptr && *override != '\0') return override;
   return VELMO_BINARY;
+}
+
+ExitStatus StatusOf(int raw) {
+  ExitStatus status;
+  if (WIFEXITED(raw)) {
+    status.Exited = true;
+    status.Code = WEXITSTATUS(raw);
+  } else if (WIFSIGNALED(raw)) {
+    status.Signaled = true;
+    status.Signal = WTERMSIG(raw);
+  }
+  return status;
 }
 
 std::string Describe(const ExitStatus& status) {

@@ -45,6 +45,8 @@ struct ExitStatus {
   bool TimedOut = false;  // still running when the wait gave up (or killed after a timeout)
 };
 std::string Describe(const ExitStatus& status);
+// A wait status as waitpid gives it.
+ExitStatus StatusOf(int raw);
 
 // Code page 437 in Unicode terms, the harness's own table (it must not trust the program's).
 uint32_t UnicodeOfCp437(int code);
