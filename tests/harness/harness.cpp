@@ -359,6 +359,7 @@ std::vector<std::string> EnvironmentFor(const RunOptions& options) {
 // Argument and environment arrays built before fork, so the child only calls exec.
 struct ExecPlan {
   std::string Program;
+  std::string Directory;
   std::vector<std::string> Strings;
   std::vector<char*> Argv;
   std::vector<char*> Envp;
@@ -366,6 +367,7 @@ struct ExecPlan {
 
 void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   plan.Program = options.Program.empty() ? ProgramPath() : options.Program;
+  plan.Directory = options.WorkingDirectory;
   std::vector<std::string> env = EnvironmentFor(options);
   plan.Strings.push_back(plan.Program);
   plan.Strings.insert(plan.Strings.end(), options.Args.begin(), options.Args.end());
@@ -384,7 +386,8 @@ void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   std::signal(SIGPIPE, SIG_DFL);
-  execve(plan.Program.c_str(), plan.Argv.data(), plan.Envp.data());
+  if (plan.Directory.empty() || chdir(plan.Directory.c_str()) == 0)
+    execve(plan.Program.c_str(), plan.Argv.data(), plan.Envp.data());
   static const char message[] = "harness: cannot run the program\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
@@ -602,6 +605,20 @@ void PtySession::Signal(int signal) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal);
 }
 
+// The terminal's own count of input waiting to be read, asked through a short-lived descriptor
+// of the program's side: a descriptor kept open would hide the program's end from the reads.
+int PtySession::UnreadInput() const {
+  if (master_ < 0 || hangup_) return -1;
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) return -1;
+  int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = 0;
+  int result = ioctl(fd, FIONREAD, &count);
+  close(fd);
+  return result == 0 ? count : -1;
+}
+
 void PtySession::Reap(bool block) {
   if (reaped_ || pid_ <= 0) return;
   int raw = 0;
@@ -657,6 +674,31 @@ testing::AssertionResult PtySession::WaitForTextAnywhere(std::string_view text, 
 testing::AssertionResult PtySession::WaitForOutput(std::string_view bytes, int timeoutMs) {
   return WaitFor([&] { return output_.find(bytes) != std::string::npos; },
                  "the bytes " + Escaped(bytes), timeoutMs);
+}
+
+// Bytes just written take a moment to reach the terminal's queue, so an empty queue counts
+// when it is seen twice running.
+testing::AssertionResult PtySession::WaitForInputRead(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int emptyLooks = 0;
+  for (;;) {
+    ReadOutput(0);
+    int unread = UnreadInput();
+    emptyLooks = unread == 0 ? emptyLooks + 1 : 0;
+    if (emptyLooks >= 2) return testing::AssertionSuccess();
+    if (hangup_ || master_ < 0) {
+      Reap(false);
+      return testing::AssertionFailure() << "the program ended before reading all its input\n"
+                                         << Diagnostics();
+    }
+    int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      return testing::AssertionFailure()
+             << unread << " bytes sent still unread after " << timeoutMs << " ms\n"
+             << Diagnostics();
+    }
+    ReadOutput(std::min(left, 2));
+  }
 }
 
 ExitStatus PtySession::WaitForExit(int timeoutMs) {

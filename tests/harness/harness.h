@@ -30,8 +30,9 @@ struct RunOptions {
   int Columns = 80;
   int Rows = 50;
   std::string Term = "xterm-256color";
-  std::string ColorTerm;  // COLORTERM, e.g. "truecolor"; empty leaves it unset
-  std::string Program;    // empty: ProgramPath()
+  std::string ColorTerm;         // COLORTERM, e.g. "truecolor"; empty leaves it unset
+  std::string Program;           // empty: ProgramPath()
+  std::string WorkingDirectory;  // empty: the test's own
 };
 
 // VELMO_UNDER_TEST when set, else the velmo binary of this build.
@@ -130,6 +131,12 @@ class PtySession {
   testing::AssertionResult WaitForTextAnywhere(std::string_view text,
                                                int timeoutMs = DefaultTimeoutMs);
   testing::AssertionResult WaitForOutput(std::string_view bytes, int timeoutMs = DefaultTimeoutMs);
+  // Waits until the program has read every byte sent to it (what it does with them is its
+  // own affair): a program that reads nothing for long has stopped answering.
+  testing::AssertionResult WaitForInputRead(int timeoutMs = DefaultTimeoutMs);
+  // Bytes sent that the program has not read from its terminal yet; -1 once it has closed it
+  // (or when that cannot be told).
+  int UnreadInput() const;
   // Waits for the end and for everything written before it.
   ExitStatus WaitForExit(int timeoutMs = DefaultTimeoutMs);
   bool Ended() const { return reaped_; }
