@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -253,10 +254,11 @@ class RandomSession {
   bool StartProgram();
   bool SetUpFields();
   Answer Sync();
-  bool CheckEnd(const ExitStatus& status, bool byCtrlC);
+  bool CheckEnd(const ExitStatus& status, bool byBreak);
   bool CheckTerminalRestored();
   bool CheckDirectory();
   bool EndWithCtrlC();
+  bool EndWithBreak();
 
   // Steps; each sends input and returns without waiting.
   void Step();
@@ -286,6 +288,7 @@ class RandomSession {
   void Keys(const std::string& bytes);
   bool WaitBriefly(const std::function<bool()>& condition, const char* what, int timeoutMs);
 
+  void SendEsc();
   void Settle();
   void Sample();
   std::string Summary() const;
@@ -306,7 +309,6 @@ class RandomSession {
   bool right_ = false;
   int lives_ = 0;
   int step_ = 0;
-  bool failed_ = false;
   std::vector<std::string> log_;
   std::string inputName_;
   struct Seen {
@@ -344,12 +346,14 @@ std::string RandomSession::Context() const {
   size_t from = log_.size() > 60 ? log_.size() - 60 : 0;
   for (size_t i = from; i < log_.size(); ++i)
     text += "  " + log_[i] + "\n";
-  if (program_) text += program_->Diagnostics();
+  if (!program_) return text;
+  text += program_->Diagnostics();
+  if (program_->Ended() && program_->LeftAltScreen().Rows > 0)
+    text += "the program's own screen as it left it:\n" + program_->LeftAltScreen().Text();
   return text;
 }
 
 void RandomSession::Fail(const std::string& what) {
-  failed_ = true;
   ADD_FAILURE() << what << "\n" << Context();
 }
 
@@ -373,6 +377,13 @@ void RandomSession::Click(int column, int row) {
   Press(MouseButton::Left, column, row);
   if (Chance(random_, 60)) Settle();
   Release(MouseButton::Left, column, row);
+}
+
+// An Esc followed at once by another key reads as Alt with that key (or as nothing), as
+// from a terminal: a pause after it keeps it alone.
+void RandomSession::SendEsc() {
+  Keys("\x1b");
+  Settle();
 }
 
 // A user's pace: until the program draws something after the last input, or a moment.
@@ -436,7 +447,8 @@ Answer RandomSession::Sync() {
   if (read) return Answer::Reading;
   ExitStatus status = program_->WaitForExit(StepTimeoutMs);
   if (status.TimedOut) {
-    Fail("the program stopped reading its terminal:\n" + std::string(read.message()));
+    std::string why = read.message();
+    Fail("the program stopped reading its terminal: " + why.substr(0, why.find('\n')));
     return Answer::Failed;
   }
   Note("the program ended (" + Describe(status) + ")");
@@ -524,11 +536,16 @@ void RandomSession::LongEdit() {
     Note("key Tab");
     Keys("\t");
   }
-  SendText(Between(random_, 66, 140));
+  // Now and then more than the program's key queue holds.
+  SendText(Chance(random_, 10) ? Between(random_, 300, 600) : Between(random_, 66, 140));
   if (Chance(random_, 80)) {
     bool enter = Chance(random_, 60);
     Note(enter ? "key Enter" : "key Esc");
-    Keys(enter ? "\r" : "\x1b");
+    if (enter) {
+      Keys("\r");
+    } else {
+      SendEsc();
+    }
   }
 }
 
@@ -635,16 +652,21 @@ void RandomSession::Wheel() {
                         column, row, modifiers);
 }
 
+// One new size, or a burst of them as a window dragged by its corner gives, mostly ending
+// back at the screen's size.
 void RandomSession::ResizeWindow() {
-  if ((columns_ != FullColumns || rows_ != FullRows) && Chance(random_, 60)) {
-    columns_ = FullColumns;
-    rows_ = FullRows;
-  } else {
-    columns_ = Between(random_, 30, 100);
-    rows_ = Between(random_, 10, 60);
+  int sizes = Chance(random_, 20) ? Between(random_, 3, 8) : 1;
+  for (int i = 0; i < sizes; ++i) {
+    if ((columns_ != FullColumns || rows_ != FullRows) && Chance(random_, 60)) {
+      columns_ = FullColumns;
+      rows_ = FullRows;
+    } else {
+      columns_ = Between(random_, 30, 100);
+      rows_ = Between(random_, 10, 60);
+    }
+    Note("resize");
+    program_->Resize(columns_, rows_);
   }
-  Note("resize");
-  program_->Resize(columns_, rows_);
 }
 
 // Start, by Alt+S or a click, then Esc once the run shows (or at once where it cannot be
@@ -673,6 +695,8 @@ void RandomSession::StartThenCancel() {
     return;
   }
   Keys("\x1b");
+  if (columns_ < FullColumns || rows_ < FullRows) return Settle();
+  WaitBriefly([&] { return program_->TextAt(7, 42, 9) == "Anulowano"; }, "the run cancelled", 1500);
 }
 
 void RandomSession::StartRun() {
@@ -706,7 +730,7 @@ void RandomSession::DialogRound() {
   }
   if (Chance(random_, 10)) {
     Note("key Esc (the program ends once the dialog closes)");
-    Keys("\x1b");
+    SendEsc();
   }
   const char* closers[] = {"\r", "\x18", "\x1bo", nullptr};
   const char* closer = PickOne(random_, closers);
@@ -729,7 +753,7 @@ void RandomSession::Focus() {
 
 void RandomSession::Esc() {
   Note("key Esc");
-  Keys("\x1b");
+  SendEsc();
 }
 
 void RandomSession::Step() {
@@ -813,10 +837,34 @@ bool RandomSession::EndWithCtrlC() {
     ExitStatus status = program_->WaitForExit(ExitAfterCtrlCMs);
     if (status.TimedOut) continue;
     Note("the program ended (" + Describe(status) + ")");
-    return CheckEnd(status, true);
+    return CheckEnd(status, false);
   }
   Fail("the program does not end on Ctrl+C");
   return false;
+}
+
+// The end by a break signal, in some sessions in place of Ctrl+C, mostly during a run.
+bool RandomSession::EndWithBreak() {
+  if (Chance(random_, 70)) {
+    Note("key Enter, then Alt+S");
+    Keys("\r");
+    Answer answer = Sync();
+    if (answer != Answer::Reading) return answer == Answer::Ended;
+    Keys("\x1bs");
+    if (columns_ >= FullColumns && rows_ >= FullRows)
+      WaitBriefly([&] { return program_->TextAt(7, 42, 9) == "Kodowanie"; }, "a run", 1000);
+  }
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  int signal = PickOne(random_, signals);
+  Note("signal " + std::to_string(signal));
+  program_->Signal(signal);
+  ExitStatus status = program_->WaitForExit(StepTimeoutMs);
+  if (status.TimedOut) {
+    Fail("the program does not end on signal " + std::to_string(signal));
+    return false;
+  }
+  Note("the program ended (" + Describe(status) + ")");
+  return CheckEnd(status, true);
 }
 
 bool RandomSession::CheckTerminalRestored() {
@@ -863,7 +911,11 @@ bool RandomSession::CheckDirectory() {
   return false;
 }
 
-bool RandomSession::CheckEnd(const ExitStatus& status, bool byCtrlC) {
+// Every end: no sanitizer report and no runtime error; exit code 0 (255 as well after a break
+// signal, which may cross an end the program had already begun); the terminal handed back;
+// the directory as it should be. (What the screen shows at the end is not checked: the end
+// may come amid resizes, which the emulator does not reflow.)
+bool RandomSession::CheckEnd(const ExitStatus& status, bool byBreak) {
   const std::string& output = program_->Output();
   for (const char* report : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
                              "runtime error:", "Runtime error"}) {
@@ -874,16 +926,13 @@ bool RandomSession::CheckEnd(const ExitStatus& status, bool byCtrlC) {
       return false;
     }
   }
-  if (!status.Exited || status.Code != 0) {
-    Fail("the program ended with " + Describe(status) + ", not exit code 0");
+  bool broken = byBreak && status.Exited && status.Code == 255;
+  if (!status.Exited || (status.Code != 0 && !broken)) {
+    Fail("the program ended with " + Describe(status) + ", not exit code 0" +
+         (byBreak ? " or 255" : ""));
     return false;
   }
-  if (!CheckTerminalRestored() || !CheckDirectory()) return false;
-  if (byCtrlC && !ShowsExitScreen(program_->LeftAltScreen())) {
-    Fail("Ctrl+C did not end on the exit screen:\n" + program_->LeftAltScreen().Text());
-    return false;
-  }
-  return true;
+  return CheckTerminalRestored() && CheckDirectory();
 }
 
 void RandomSession::Run() {
@@ -912,7 +961,12 @@ void RandomSession::Run() {
     if (!StartProgram()) return;
     if (lives_ >= LivesPerSession) break;
   }
-  EndWithCtrlC();
+  // One session in seven ends by a break signal.
+  if (seed_ % 7 == 3) {
+    EndWithBreak();
+  } else {
+    EndWithCtrlC();
+  }
   std::printf("%s\n", Summary().c_str());
   if (std::getenv("VELMO_RANDOM_LOG") != nullptr) {
     for (const std::string& line : log_)
@@ -923,7 +977,7 @@ void RandomSession::Run() {
 std::vector<uint64_t> Seeds() {
   const char* count = std::getenv("VELMO_RANDOM_SESSIONS");
   const char* first = std::getenv("VELMO_RANDOM_SEED");
-  int sessions = count != nullptr && *count != '\0' ? std::atoi(count) : 6;
+  int sessions = count != nullptr && *count != '\0' ? std::atoi(count) : 8;
   uint64_t seed = first != nullptr && *first != '\0' ? std::strtoull(first, nullptr, 10) : 1;
   std::vector<uint64_t> seeds;
   for (int i = 0; i < sessions; ++i)
