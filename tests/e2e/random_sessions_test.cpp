@@ -1010,7 +1010,7 @@ TEST(Harness, RunsInTheWorkingDirectoryAskedAndTellsTheInputNotYetRead) {
   options.Program = "/bin/sh";
   options.Args = {"-c",
                   "stty raw -echo; echo ready; while [ ! -e go ]; do sleep 0.02; done; "
-                  "head -c 3 >/dev/null; echo done; sleep 60"};
+                  "head -c 3 >/dev/null; echo done; exec sleep 60"};
   options.WorkingDirectory = dir.Path.string();
   PtySession shell(options);
   ASSERT_TRUE(shell.WaitForTextAnywhere("ready"));

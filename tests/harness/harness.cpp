@@ -380,12 +380,16 @@ void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   plan.Envp.push_back(nullptr);
 }
 
-// In the child: the program starts with default signal handling whatever the test set.
+// In the child: the program starts with default signal handling whatever the test set, or
+// whoever started the test (a shell ignores SIGINT and SIGQUIT in what it runs in the
+// background, and the program keeps a break signal that it finds ignored).
 [[noreturn]] void Exec(const ExecPlan& plan) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  std::signal(SIGPIPE, SIG_DFL);
+  for (int signal = 1; signal < 32; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
+  }
   if (plan.Directory.empty() || chdir(plan.Directory.c_str()) == 0)
     execve(plan.Program.c_str(), plan.Argv.data(), plan.Envp.data());
   static const char message[] = "harness: cannot run the program\n";
