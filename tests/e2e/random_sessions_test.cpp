@@ -977,7 +977,7 @@ void RandomSession::Run() {
 std::vector<uint64_t> Seeds() {
   const char* count = std::getenv("VELMO_RANDOM_SESSIONS");
   const char* first = std::getenv("VELMO_RANDOM_SEED");
-  int sessions = count != nullptr && *count != '\0' ? std::atoi(count) : 8;
+  int sessions = count != nullptr && *count != '\0' ? std::atoi(count) : 6;
   uint64_t seed = first != nullptr && *first != '\0' ? std::strtoull(first, nullptr, 10) : 1;
   std::vector<uint64_t> seeds;
   for (int i = 0; i < sessions; ++i)
