@@ -369,6 +369,7 @@ std::vector<std::string> EnvironmentFor(const RunOptions& options) {
 // Argument and environment arrays built before fork, so the child only calls exec.
 struct ExecPlan {
   std::string Program;
+  std::string Directory;
   std::vector<std::string> Strings;
   std::vector<char*> Argv;
   std::vector<char*> Envp;
@@ -376,6 +377,7 @@ struct ExecPlan {
 
 void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   plan.Program = options.Program.empty() ? ProgramPath() : options.Program;
+  plan.Directory = options.WorkingDirectory;
   std::vector<std::string> env = EnvironmentFor(options);
   plan.Strings.push_back(plan.Program);
   plan.Strings.insert(plan.Strings.end(), options.Args.begin(), options.Args.end());
@@ -388,13 +390,18 @@ void MakeExecPlan(ExecPlan& plan, const RunOptions& options) {
   plan.Envp.push_back(nullptr);
 }
 
-// In the child: the program starts with default signal handling whatever the test set.
+// In the child: the program starts with default signal handling whatever the test set, or
+// whoever started the test (a shell ignores SIGINT and SIGQUIT in what it runs in the
+// background, and the program keeps a break signal that it finds ignored).
 [[noreturn]] void Exec(const ExecPlan& plan) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  std::signal(SIGPIPE, SIG_DFL);
-  execve(plan.Program.c_str(), plan.Argv.data(), plan.Envp.data());
+  for (int signal = 1; signal < 32; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
+  }
+  if (plan.Directory.empty() || chdir(plan.Directory.c_str()) == 0)
+    execve(plan.Program.c_str(), plan.Argv.data(), plan.Envp.data());
   static const char message[] = "harness: cannot run the program\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
@@ -612,6 +619,20 @@ void PtySession::Signal(int signal) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal);
 }
 
+// The terminal's own count of input waiting to be read, asked through a short-lived descriptor
+// of the program's side: a descriptor kept open would hide the program's end from the reads.
+int PtySession::UnreadInput() const {
+  if (master_ < 0 || hangup_) return -1;
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) return -1;
+  int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = 0;
+  int result = ioctl(fd, FIONREAD, &count);
+  close(fd);
+  return result == 0 ? count : -1;
+}
+
 void PtySession::Reap(bool block) {
   if (reaped_ || pid_ <= 0) return;
   int raw = 0;
@@ -669,33 +690,32 @@ testing::AssertionResult PtySession::WaitForOutput(std::string_view bytes, int t
                  "the bytes " + Escaped(bytes), timeoutMs);
 }
 
-namespace {
-
-// Bytes sent to the program that it has not read yet; -1 when that cannot be told.
-int UnreadInput(int master) {
-  const char* name = ptsname(master);
-  if (name == nullptr) return -1;
-  int terminal = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (terminal < 0) return -1;
-  int count = 0;
-  if (ioctl(terminal, FIONREAD, &count) != 0) count = -1;
-  close(terminal);
-  return count;
-}
-
-}  // namespace
-
+// The kernel passes written bytes on to the terminal's queue a moment later: an empty queue
+// counts when it is still empty 20 ms after it was first seen so.
 testing::AssertionResult PtySession::WaitForInputRead(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int emptyLooks = 0;
   for (;;) {
-    testing::AssertionResult read =
-        WaitFor([&] { return UnreadInput(master_) == 0; }, "the program reading its input",
-                MillisecondsLeft(deadline));
-    if (!read) return read;
-    // The kernel passes written bytes on to the terminal's queue a moment later: an empty
-    // queue counts when it is still empty after that moment.
-    Pause(20);
-    if (UnreadInput(master_) == 0) return testing::AssertionSuccess();
+    ReadOutput(0);
+    int unread = UnreadInput();
+    emptyLooks = unread == 0 ? emptyLooks + 1 : 0;
+    if (emptyLooks >= 2) return testing::AssertionSuccess();
+    if (hangup_ || master_ < 0) {
+      Reap(false);
+      return testing::AssertionFailure() << "the program ended before reading all its input\n"
+                                         << Diagnostics();
+    }
+    int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      return testing::AssertionFailure()
+             << unread << " bytes sent still unread after " << timeoutMs << " ms\n"
+             << Diagnostics();
+    }
+    if (emptyLooks == 1) {
+      Pause(std::min(left, 20));
+    } else {
+      ReadOutput(std::min(left, 2));
+    }
   }
 }
 

@@ -30,8 +30,9 @@ struct RunOptions {
   int Columns = 80;
   int Rows = 50;
   std::string Term = "xterm-256color";
-  std::string ColorTerm;  // COLORTERM, e.g. "truecolor"; empty leaves it unset
-  std::string Program;    // empty: ProgramPath()
+  std::string ColorTerm;         // COLORTERM, e.g. "truecolor"; empty leaves it unset
+  std::string Program;           // empty: ProgramPath()
+  std::string WorkingDirectory;  // empty: the test's own
 };
 
 // VELMO_UNDER_TEST when set, else the velmo binary of this build.
@@ -136,9 +137,13 @@ class PtySession {
   testing::AssertionResult WaitForTextAnywhere(std::string_view text,
                                                int timeoutMs = DefaultTimeoutMs);
   testing::AssertionResult WaitForOutput(std::string_view bytes, int timeoutMs = DefaultTimeoutMs);
-  // Waits until the program has read every byte sent so far, so that what is sent next comes
-  // in a read of its own.
+  // Waits until the program has read every byte sent so far (what it does with them is its
+  // own affair), so that what is sent next comes in a read of its own; a program that reads
+  // nothing for long has stopped answering.
   testing::AssertionResult WaitForInputRead(int timeoutMs = DefaultTimeoutMs);
+  // Bytes sent that the program has not read from its terminal yet; -1 once it has closed it
+  // (or when that cannot be told).
+  int UnreadInput() const;
   // Lets time pass, as between two keys a user types, reading output meanwhile.
   void Pause(int ms);
   // Waits for the end and for everything written before it.
