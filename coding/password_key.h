@@ -13,6 +13,8 @@ constexpr uint8_t Signature[3] = {'Z', 'R', 'B'};
 int32_t PasswordKey(const Str& password);
 // Bits 0-7 of the key xor bits 2-9.
 uint8_t MaskByte(int32_t key);
-inline uint8_t TransformByte(uint8_t byte, uint8_t mask) { return byte ^ mask; }
+inline uint8_t TransformByte(uint8_t byte, uint8_t mask) {
+  return byte ^ mask;
+}
 // At least three bytes, the first three 'Z', 'R', 'B'.
 bool CarriesSignature(const uint8_t* bytes, int count);
