@@ -235,6 +235,52 @@ bool FramePending(const PresenterState& presenter, const ConsoleState& console) 
   return shown && (presenter.CursorColumn != column || presenter.CursorRow != row);
 }
 
+namespace {
+
+// Where the terminal's cursor stands while a frame is built: one-based window cells.
+struct FrameCursor {
+  int Column;
+  int Row;
+};
+
+// One changed cell at a cell of the window: a steady full block as a blank on its colour.
+void PutChangedCell(PresenterState& presenter, Output& output, PenState& pen, const Cell& cell,
+                    int onColumn, int onRow, FrameCursor& at) {
+  // A visible cursor would flicker along the cells being drawn.
+  if (presenter.CursorShown) Put(output, "\x1b[?25l");
+  presenter.CursorShown = false;
+  if (at.Row != onRow || at.Column != onColumn) PutCursorTo(output, onColumn, onRow);
+  if (ShowsSolid(presenter, cell)) {
+    PutPen(output, pen, Pen{DefaultInk, cell.Ink, false}, presenter.TrueColor);
+    Put(output, " ");
+  } else {
+    PutPen(output, pen, PenOf(cell), presenter.TrueColor);
+    PutGlyph(output, cell.Glyph);
+  }
+  at.Row = onRow;
+  at.Column = onColumn + 1;  // past the last column no move is assumed
+}
+
+// The cursor where the console has it, when that cell is in view; hidden otherwise.
+void PutCursor(PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
+               Output& output, FrameCursor& at) {
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  bool cursorShown = CursorWanted(view, console, cursorColumn, cursorRow);
+  if (cursorShown) {
+    if (at.Row != cursorRow || at.Column != cursorColumn) {
+      PutCursorTo(output, cursorColumn, cursorRow);
+      at = FrameCursor{cursorColumn, cursorRow};
+    }
+    if (!presenter.CursorShown) Put(output, "\x1b[?25h");
+  } else if (presenter.CursorShown) {
+    Put(output, "\x1b[?25l");
+  }
+  presenter.CursorShown = cursorShown;
+}
+
+}  // namespace
+
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity) {
   Output output{out, 0, capacity};
   PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
@@ -244,47 +290,19 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
     pen.Known = true;
   }
   ViewBounds view = Bounds(presenter.View, console);
-  int column = presenter.CursorColumn;
-  int row = presenter.CursorRow;
+  FrameCursor at{presenter.CursorColumn, presenter.CursorRow};
   for (int r = view.Top + 1; r <= view.Bottom; ++r) {
     for (int c = view.Left + 1; c <= view.Right; ++c) {
       int index = (r - 1) * ConsoleMaxColumns + (c - 1);
       const Cell& cell = console.Cells[index];
       if (SameCell(cell, presenter.Shown[index])) continue;
-      // A visible cursor would flicker along the cells being drawn.
-      if (presenter.CursorShown) Put(output, "\x1b[?25l");
-      presenter.CursorShown = false;
-      int onRow = r - view.Top;
-      int onColumn = c - view.Left;
-      if (row != onRow || column != onColumn) PutCursorTo(output, onColumn, onRow);
-      if (ShowsSolid(presenter, cell)) {
-        PutPen(output, pen, Pen{DefaultInk, cell.Ink, false}, presenter.TrueColor);
-        Put(output, " ");
-      } else {
-        PutPen(output, pen, PenOf(cell), presenter.TrueColor);
-        PutGlyph(output, cell.Glyph);
-      }
+      PutChangedCell(presenter, output, pen, cell, c - view.Left, r - view.Top, at);
       presenter.Shown[index] = cell;
-      row = onRow;
-      column = onColumn + 1;  // past the last column no move is assumed
     }
   }
-  int cursorColumn = 0;
-  int cursorRow = 0;
-  bool cursorShown = CursorWanted(view, console, cursorColumn, cursorRow);
-  if (cursorShown) {
-    if (row != cursorRow || column != cursorColumn) {
-      PutCursorTo(output, cursorColumn, cursorRow);
-      row = cursorRow;
-      column = cursorColumn;
-    }
-    if (!presenter.CursorShown) Put(output, "\x1b[?25h");
-  } else if (presenter.CursorShown) {
-    Put(output, "\x1b[?25l");
-  }
-  presenter.CursorShown = cursorShown;
-  presenter.CursorColumn = column;
-  presenter.CursorRow = row;
+  PutCursor(presenter, console, view, output, at);
+  presenter.CursorColumn = at.Column;
+  presenter.CursorRow = at.Row;
   presenter.ShownChanges = console.Changes;
   // Several beeps in one frame ring once.
   if (presenter.ShownBells != console.Bells) Put(output, "\a");
