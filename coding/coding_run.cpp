@@ -208,13 +208,13 @@ void FinishRun() {
     DrawProgressBar(RunProgress);
     DrawLabel(StatusLine);
     DiscardFile(OutputFile);
+    CloseRunFiles();
   } else {
     CloseRunFiles();
     StatusLine.Text = StrOf(CompletedMessage);
     DrawLabel(StatusLine);
     ReleaseReplacedFile();
   }
-  CloseRunFiles();
   if (ParameterCount() == 4) ShowExitScreen();
 }
 

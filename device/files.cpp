@@ -1,8 +1,8 @@
-// File and program services over POSIX.
+// File services over POSIX.
 //
 // Sections: error codes; paths; code locations; open writers; calls that may wait; opening;
 // reading and writing; putting an output in place; closing and dropping; names and stamps; the
-// command line; the program's end.
+// fatal path.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
@@ -524,6 +524,13 @@ static void CloseForPlacing(FileVar& file) {
   if (CloseWaiting(handle) != 0 && errno != EINTR) FailPlacing(file, errno);
 }
 
+// The output, closed under its hidden name, takes the target's name at one stroke.
+static void RenameOverTarget(FileVar& file) {
+  CloseForPlacing(file);
+  HoldReplaced(file.Target);
+  if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+}
+
 // A free name takes the file by a link. A taken one is replaced at one stroke: the file is
 // linked under a hidden name and renamed over the old one.
 static void PlaceUnnamed(FileVar& file) {
@@ -549,9 +556,7 @@ static void PlaceUnnamed(FileVar& file) {
     }
   }
   if (!linked) FailPlacing(file, EEXIST);
-  CloseForPlacing(file);
-  HoldReplaced(file.Target);
-  if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+  RenameOverTarget(file);
 }
 
 static void PlaceOutput(FileVar& file) {
@@ -560,9 +565,7 @@ static void PlaceOutput(FileVar& file) {
   if (file.Unnamed) {
     PlaceUnnamed(file);
   } else {
-    CloseForPlacing(file);
-    HoldReplaced(file.Target);
-    if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+    RenameOverTarget(file);
   }
   file.Scratch[0] = '\0';
   ForgetWriter(file);
@@ -711,29 +714,37 @@ DateTime UnpackStamp(uint32_t stamp) {
   return result;
 }
 
-static void WriteHex(uint16_t value) {
+// ---- The fatal path ----------------------------------------------------------------------
+
+static void AppendHex(Str& text, uint16_t value) {
   static const char Digits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4)
-    WriteChar(static_cast<uint8_t>(Digits[(value >> shift) & 15]));
+    AppendChar(text, static_cast<uint8_t>(Digits[(value >> shift) & 15]));
+}
+
+// "Runtime error NNN at XXXX:XXXX.", the same words on the screen and on standard error.
+static Str RuntimeErrorText(int code) {
+  Str text = StrOf("Runtime error ");
+  int shown = code < 0 ? 0 : code % 1000;
+  AppendChar(text, static_cast<uint8_t>('0' + shown / 100));
+  AppendChar(text, static_cast<uint8_t>('0' + shown / 10 % 10));
+  AppendChar(text, static_cast<uint8_t>('0' + shown % 10));
+  AppendStr(text, " at ");
+  AppendHex(text, CodeSegment);
+  AppendChar(text, ':');
+  AppendHex(text, OperationOffsets[static_cast<int>(FailingOperation)]);
+  AppendChar(text, '.');
+  return text;
 }
 
 void WriteRuntimeError(int code) {
-  WriteText(StrOf("Runtime error "));
-  int shown = code < 0 ? 0 : code % 1000;
-  WriteChar(static_cast<uint8_t>('0' + shown / 100));
-  WriteChar(static_cast<uint8_t>('0' + shown / 10 % 10));
-  WriteChar(static_cast<uint8_t>('0' + shown % 10));
-  WriteText(StrOf(" at "));
-  WriteHex(CodeSegment);
-  WriteChar(':');
-  WriteHex(OperationOffsets[static_cast<int>(FailingOperation)]);
-  WriteText(StrOf("."));
+  WriteText(RuntimeErrorText(code));
   WriteChar(13);
   WriteChar(10);
 }
 
 void FatalIoError(int code) {
   WriteRuntimeError(code);
-  ReportRuntimeError(code, CodeSegment, OperationOffsets[static_cast<int>(FailingOperation)]);
+  ReportAtEnd(RuntimeErrorText(code));
   EndProgram(code);
 }

@@ -7,7 +7,6 @@
 // number for device errors.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 #include "device/str.h"

@@ -350,8 +350,7 @@ static void DispatchCsi(uint8_t final) {
       PushScan(15);
       return;
     case 'O':
-      Pointer.Buttons = 0;  // focus lost: a release may never arrive
-      HeldReleases = 0;
+      ForgetButtons();  // focus lost: a release may never arrive
       return;
     case 'n':
       StatusAnswerCount++;
@@ -414,6 +413,12 @@ static bool StartUtf8(uint8_t lead, bool drop) {
   Input.Continuations = continuations;
   Input.DropChar = drop;
   return true;
+}
+
+// A UTF-8 lead byte that nothing followed: an 8-bit Alt+letter sent as the raw byte, unless
+// ESC came before it.
+static void PushLoneLead() {
+  if (!Input.DropChar && IsMetaLetter(Input.First)) PushMetaLetter(Input.First);
 }
 
 static void GroundByte(uint8_t b) {
@@ -547,7 +552,7 @@ static void ConsoleFKeyByte(uint8_t b) {
 static void Utf8Byte(uint8_t b) {
   if ((b & 0xC0) != 0x80) {
     // A cut-off character types nothing; a lone lead byte is an 8-bit Alt+letter.
-    if (Input.Bare && !Input.DropChar && IsMetaLetter(Input.First)) PushMetaLetter(Input.First);
+    if (Input.Bare) PushLoneLead();
     Input.State = Phase::Ground;
     TakeByte(b);
     return;
@@ -608,8 +613,8 @@ static void SettleBare() {
   Input.State = Phase::Ground;
   if (phase != Phase::Utf8) {
     PushAltKey(Input.First);
-  } else if (!Input.DropChar && IsMetaLetter(Input.First)) {
-    PushMetaLetter(Input.First);
+  } else {
+    PushLoneLead();
   }
 }
 

@@ -3,8 +3,6 @@
 // once the terminal has been handed back so that it stays readable.
 #pragma once
 
-#include <cstdint>
-
 #include "device/str.h"
 
 // Writes the text (code page 437, shown as UTF-8) and a line end to standard output; false
@@ -13,7 +11,5 @@ bool PrintLine(const Str& text);
 // Keeps "velmo: " and the message, its trailing blanks dropped, for standard error at the
 // program's end. A later message replaces an earlier one.
 void ReportAtEnd(const Str& message);
-// Keeps the fatal path's "Runtime error NNN at SSSS:OOOO." in the same way.
-void ReportRuntimeError(int code, uint16_t segment, uint16_t offset);
 // Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
 void WriteEndReport();

@@ -160,15 +160,19 @@ void InstallSignalHandlers() {
   InstallCrashHandlers();
 }
 
+void AddWakeSignals(sigset_t& set) {
+  for (int signal : BreakSignals)
+    sigaddset(&set, signal);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+}
+
 void BlockSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : BreakSignals)
-    sigaddset(&set, signal);
+  AddWakeSignals(set);
   for (int signal : EndSignals)
     sigaddset(&set, signal);
   sigaddset(&set, SIGTSTP);
-  sigaddset(&set, SIGCONT);
-  sigaddset(&set, SIGWINCH);
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }

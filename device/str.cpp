@@ -45,3 +45,7 @@ bool StrIs(const Str& text, const char* s) {
   size_t length = std::strlen(s);
   return length == text.Length && std::memcmp(text.Chars, s, length) == 0;
 }
+
+bool SameStr(const Str& a, const Str& b) {
+  return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, a.Length) == 0;
+}

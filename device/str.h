@@ -26,3 +26,5 @@ void CutStr(Str& text, int count);
 void TrimEnd(Str& text);
 // True when text holds exactly the bytes of s.
 bool StrIs(const Str& text, const char* s);
+// True when both hold the same bytes.
+bool SameStr(const Str& a, const Str& b);

@@ -509,12 +509,10 @@ void PresentNow() {
 // The signals whose handlers set SignalArrived are held off until the wait begins, so that one
 // coming just before it ends the wait rather than wait with it.
 void WaitForInput(int timeoutMs) {
-  constexpr int wakeSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT};
   sigset_t wake;
   sigset_t previous;
   sigemptyset(&wake);
-  for (int signal : wakeSignals)
-    sigaddset(&wake, signal);
+  AddWakeSignals(wake);
   sigprocmask(SIG_BLOCK, &wake, &previous);
   pollfd fd{0, POLLIN, 0};
   bool watch = Term.InputTty && !Term.InputGone;

@@ -53,6 +53,9 @@ extern volatile sig_atomic_t BreakRunning;
 extern volatile sig_atomic_t FileCallWaiting;
 // Async-signal-safe: the terminal's modes undone with prepared bytes, reports drained.
 void HandBackTerminal();
+// Writes every byte, going on after a signal or a full output; false when the output refuses
+// them. Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, int count);
 
 // Each time a file's buffer is filled or written out: a sign that a run is moving, which keeps
 // the look from the idle wait.

@@ -68,8 +68,10 @@ extern volatile sig_atomic_t TerminalTaken;
 
 // Async-signal-safe: only write, poll, read, tcsetattr and tcflush.
 void TakeTerminal();
-bool WriteAll(int fd, const char* bytes, int count);
 
 void InstallSignalHandlers();
+// The signals whose handlers set SignalArrived for the main line to act on (the break signals,
+// the continue and the window's resize), added to set.
+void AddWakeSignals(sigset_t& set);
 // Holds off the asynchronous signals while the program ends.
 void BlockSignals();

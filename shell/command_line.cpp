@@ -1,8 +1,6 @@
 // The command-line run.
 #include "shell/command_line.h"
 
-#include <cstring>
-
 #include "coding/coding_run.h"
 #include "device/program.h"
 #include "shell/main_screen.h"
@@ -47,10 +45,7 @@ void RunCommandLine() {
 
 Str RefusalMessage() {
   // A refused output takes the place of the path in its field.
-  const Str& output = OutputPathField.Text;
-  Str given = ParameterText(3);
-  if (output.Length != given.Length || std::memcmp(output.Chars, given.Chars, given.Length) != 0)
-    return output;
+  if (!SameStr(OutputPathField.Text, ParameterText(3))) return OutputPathField.Text;
   if (StatusLine.Text.Length > 0) return StatusLine.Text;
   // An empty input ends the run before it shows anything.
   return StrOf(EmptyInputMessage);

@@ -67,8 +67,7 @@ static bool SameButton(const SettledButton& slot, const PushButton& button) {
   const PushButton& drawn = slot.Drawn;
   return button.X == drawn.X && button.Y == drawn.Y && button.Width == drawn.Width &&
          button.Height == drawn.Height && button.Color == drawn.Color &&
-         button.Caption.Length == drawn.Caption.Length &&
-         std::memcmp(button.Caption.Chars, drawn.Caption.Chars, button.Caption.Length) == 0;
+         SameStr(button.Caption, drawn.Caption);
 }
 
 static SettledButton* SlotOf(const PushButton& button) {

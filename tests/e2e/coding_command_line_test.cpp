@@ -8,12 +8,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr char AlreadyCoded[] = "\"INPUT FILE IS ALREADY CODED\"";
-constexpr char NotCoded[] = "\"INPUT FILE ISN`T CODED\"";
-constexpr char CannotRead[] = "\"CAN`T READ FROM INPUT FILE\"";
-constexpr char CannotWrite[] = "\"CAN`T WRITE TO FILE\"";
-constexpr char NoPassword[] = "Nie wpisano hasla.";
-
 // A command-line run in the pty that reaches its loop ends on the exit screen with code 0.
 void RunInPty(const RunOptions& options) {
   PtySession session(options);

@@ -19,6 +19,13 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// A run's refusals as the screen shows them.
+constexpr char AlreadyCoded[] = "\"INPUT FILE IS ALREADY CODED\"";
+constexpr char NotCoded[] = "\"INPUT FILE ISN`T CODED\"";
+constexpr char CannotRead[] = "\"CAN`T READ FROM INPUT FILE\"";
+constexpr char CannotWrite[] = "\"CAN`T WRITE TO FILE\"";
+constexpr char NoPassword[] = "Nie wpisano hasla.";
+
 class TempDir {
  public:
   TempDir() {

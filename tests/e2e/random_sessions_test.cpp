@@ -95,9 +95,9 @@ constexpr char Typed[] = "abdeikmnopqrstuwxy0123456789 -%";
 // the terminal's 8-bit Alt is read, as Alt+I).
 const char* const Ignored[] = {"{", "|", "}", "~", "\xC3\xBC", "\xC3\xA9"};
 
-// What the program puts into the output field when it cannot create the output; a Start that
-// follows without an edit creates a file of that name, and editing it keeps a prefix.
-constexpr char CannotWrite[] = "\"CAN`T WRITE TO FILE\"";
+// CannotWrite is what the program puts into the output field when it cannot create the output;
+// a Start that follows without an edit creates a file of that name, and editing it keeps a
+// prefix.
 constexpr size_t PathWidth = 65;
 
 // A name the output field can hold in these sessions: typed characters after a prefix of the

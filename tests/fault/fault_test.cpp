@@ -5,7 +5,6 @@
 // the user's file of the output's name as it was and no stray file. Never a wrong output shown
 // as a success, never a hang.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,15 +24,11 @@
 #include "coding/password_key.h"
 #include "tests/e2e/coding_e2e.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace e2e;
 
 constexpr char Password[] = "fault";
-constexpr char CannotWrite[] = "\"CAN`T WRITE TO FILE\"";
-constexpr char CannotRead[] = "\"CAN`T READ FROM INPUT FILE\"";
 constexpr char OldBytes[] = "the user's older file\n";
 // Two buffers and a bit: reads and writes in the middle of the run, and the last at the close.
 constexpr size_t InputSize = 2 * 65536 + 1000;
@@ -338,42 +333,8 @@ struct Background {
   std::string Log;
 };
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string text = *entry;
-    bool replaced = false;
-    for (const std::string& mine : extra)
-      replaced = replaced || text.substr(0, text.find('=')) == mine.substr(0, mine.find('='));
-    if (!replaced) env.push_back(text);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 Background Launch(const RunOptions& options, const std::string& log) {
-  Background child;
-  child.Log = log;
-  std::vector<std::string> strings = {ProgramPath()};
-  strings.insert(strings.end(), options.Args.begin(), options.Args.end());
-  std::vector<std::string> env = EnvironmentWith(options.Env);
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  for (std::string& word : strings)
-    argv.push_back(word.data());
-  for (std::string& entry : env)
-    envp.push_back(entry.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (posix_spawn(&child.Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-    child.Pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
+  return Background{StartDetached(options, log), log};
 }
 
 // Polls for the end; a program still running after timeoutMs is killed and counts as hung.

@@ -862,6 +862,21 @@ bool Collect(Collector& collector) {
 
 }  // namespace
 
+pid_t StartDetached(const RunOptions& options, const std::string& logPath) {
+  ExecPlan plan;
+  MakeExecPlan(plan, options);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(null, 0);
+    dup2(log, 1);
+    dup2(log, 2);
+    Exec(plan);
+  }
+  return pid;
+}
+
 RedirectedRun RunRedirected(const RunOptions& options, const Redirection& how, int timeoutMs) {
   IgnoreBrokenPipes();
   RedirectedRun run;

@@ -225,5 +225,9 @@ struct RedirectedRun {
 // Runs to the end (killed after timeoutMs, Status.TimedOut set).
 RedirectedRun RunRedirected(const RunOptions& options, const Redirection& how = {},
                             int timeoutMs = DefaultTimeoutMs);
+// Starts the program without a terminal and returns at once, for a test that signals it while
+// it runs: standard input /dev/null, standard output and error into the file at logPath. The
+// process id, -1 when it could not start; the caller reaps it.
+pid_t StartDetached(const RunOptions& options, const std::string& logPath);
 
 }  // namespace e2e

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/terminal_state.h"
+#include "device/terminal.h"
 
 namespace {
 
