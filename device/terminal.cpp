@@ -278,6 +278,14 @@ void SendFrame(int64_t now) {
   if (length > 0) WriteAll(1, FrameBuffer, length);
 }
 
+// A frame sent while input waits to be shown answers it, and the pace lets the next one go at
+// once too.
+void SendPacedFrame(int64_t now) {
+  Term.FrameAnswered = Term.InputUnshown;
+  Term.InputUnshown = false;
+  SendFrame(now);
+}
+
 // Sends a wanted frame when it is due; else the milliseconds until it is, or -1 for none. A
 // frame that answers input is due at once, and so is the one after it (the rest of the
 // answer, when a look came in the middle of it); only frames that follow one another by
@@ -287,9 +295,7 @@ int PresentWhenDue(int64_t now) {
   int64_t due = Term.LastFrame + FrameIntervalMicros;
   bool answer = Term.InputUnshown || Term.FrameAnswered;
   if (now < due && !answer) return static_cast<int>((due - now + 999) / 1000);
-  Term.FrameAnswered = Term.InputUnshown;
-  Term.InputUnshown = false;
-  SendFrame(now);
+  SendPacedFrame(now);
   return -1;
 }
 
@@ -500,10 +506,7 @@ void LookAtTerminal() {
 
 void PresentNow() {
   ActOnSignals();
-  if (!FrameWanted()) return;
-  Term.FrameAnswered = Term.InputUnshown;
-  Term.InputUnshown = false;
-  SendFrame(MonotonicMicros());
+  if (FrameWanted()) SendPacedFrame(MonotonicMicros());
 }
 
 // The signals whose handlers set SignalArrived are held off until the wait begins, so that one
