@@ -7,10 +7,12 @@
 #include "coding/password_key.h"
 #include "device/console.h"
 #include "device/file_identity.h"
+#include "device/keys.h"
 #include "device/mouse.h"
 #include "device/program.h"
-#include "shell/main_screen.h"
-#include "shell/start.h"
+#include "screen/exit_screen.h"
+#include "screen/main_screen.h"
+#include "screen/status_line.h"
 
 FileVar OutputFile;
 uint8_t RunKey = 0;
@@ -27,8 +29,6 @@ constexpr const char* CannotWriteMessage = "\"CAN`T WRITE TO FILE\"";
 constexpr const char* NoPasswordMessage = "Nie wpisano hasla.";
 constexpr const char* CompletedMessage = "Zakonczono pomyslnie ";
 constexpr const char* CancelledMessage = "Anulowano            ";
-
-constexpr uint8_t EscKey = 27;
 
 bool CodeMode() {
   return CodeModeBox.Checked;
@@ -124,12 +124,14 @@ inline void PollCloseButton() {
   if (over && MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
 }
 
-// Everything a pass does after its data step.
+// Everything a pass does after its data step, up to the pass's end. An end asked for under
+// the small-window notice cancels the run as Esc does.
 inline bool PassGoesOn() {
   PollCloseButton();
   if (KeyWaiting()) RunKey = ReadKeyCode();
   SetBackground(7);
-  return RunKey != EscKey && !AtEndOfFile(InputFile);
+  if (!AwaitInput()) RunKey = KeyEsc;
+  return RunKey != KeyEsc && !AtEndOfFile(InputFile);
 }
 
 inline void MaskOneByte(uint8_t mask) {
@@ -137,25 +139,23 @@ inline void MaskOneByte(uint8_t mask) {
   AdvanceProgress();
 }
 
-// Passes that can only repeat the one just made. Until the terminal is looked at again the
-// pointer and the keys stay as they are, so each would redraw the Close button as it stands,
-// click nothing and read no key; the bar stays quiet; the input holds a byte beyond them, so
-// none ends the loop; and the output has room for them. They handle one byte each, as a block.
-// Each would ask as many queries as the pass just made, so the look still comes on time.
-int64_t QuietPasses(int queriesPerPass) {
-  int64_t passes = QueriesBeforeLook() / queriesPerPass;
-  int64_t input = static_cast<int64_t>(BytesBuffered(InputFile)) - 1;
+// Passes that can only repeat the one just made. The pointer and the keys change only at a
+// pass's end, and a run's pass ends read the terminal by the clock, at most once in some
+// hundreds of microseconds, far longer than a block takes; so each of these would redraw the
+// Close button as it stands, click nothing and read no key. The bar stays quiet; the input
+// holds a byte beyond them, so none ends the loop; and the output has room for them. They
+// handle one byte each, as a block.
+int64_t QuietPasses() {
+  int64_t passes = static_cast<int64_t>(BytesBuffered(InputFile)) - 1;
   int64_t output = RoomBuffered(OutputFile);
   int64_t progress = ProgressQuietUntil - RunProgress.Position;
-  if (input < passes) passes = input;
   if (output < passes) passes = output;
   if (progress < passes) passes = progress;
   return passes;
 }
 
-void MaskQuietPasses(uint8_t mask, int queriesPerPass) {
-  if (queriesPerPass <= 0) return;  // the pass looked at the terminal
-  int64_t passes = QuietPasses(queriesPerPass);
+void MaskQuietPasses(uint8_t mask) {
+  int64_t passes = QuietPasses();
   if (passes <= 0) return;
   uint32_t count = static_cast<uint32_t>(passes);
   const uint8_t* from = NextBuffered(InputFile);
@@ -165,7 +165,6 @@ void MaskQuietPasses(uint8_t mask, int queriesPerPass) {
   MoveOnBuffered(InputFile, count);
   MoveOnBuffered(OutputFile, count);
   RunProgress.Position += passes;
-  SkipQueries(static_cast<int>(count) * queriesPerPass);
 }
 
 // Coding writes the signature on its first pass; decoding drops it on its first three, which
@@ -189,10 +188,9 @@ void RunLoop(uint8_t mask) {
   }
   ProgressQuietUntil = RunProgress.Position;
   for (;;) {
-    int queriesBefore = QueriesBeforeLook();
     MaskOneByte(mask);
     if (!PassGoesOn()) return;
-    MaskQuietPasses(mask, queriesBefore - QueriesBeforeLook());
+    MaskQuietPasses(mask);
   }
 }
 
@@ -202,7 +200,7 @@ void RunLoop(uint8_t mask) {
 // success; the file it replaced is let go once the outcome shows.
 void FinishRun() {
   PlaceStatusLine();
-  if (RunKey == EscKey) {
+  if (RunKey == KeyEsc) {
     StatusLine.Text = StrOf(CancelledMessage);
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);

@@ -1,7 +1,8 @@
 // Source file information: name, size, attributes, time and date of the input file.
 #include "coding/file_info.h"
 
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
+#include "screen/status_line.h"
 
 FileVar InputFile;
 int64_t SourceSize = 0;
@@ -53,35 +54,6 @@ bool IsSeparator(uint8_t c) {
 }
 
 }  // namespace
-
-void PlaceStatusLine() {
-  StatusLine.X = 7;
-  StatusLine.Y = 42;
-  StatusLine.ClearWidth = 40;
-  StatusLine.Color = 128;
-}
-
-void ShowStatusMessage(const char* text) {
-  PlaceStatusLine();
-  StatusLine.Text = StrOf(text);
-  DrawLabel(StatusLine);
-}
-
-Str NumberText(int64_t number) {
-  // The magnitude as unsigned, so that the most negative number has one too.
-  uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
-  uint8_t digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  Str text{};
-  if (number < 0) AppendChar(text, '-');
-  while (count > 0)
-    AppendChar(text, digits[--count]);
-  return text;
-}
 
 Str TwoDigits(uint16_t number) {
   Str digits = NumberText(number);

@@ -21,13 +21,7 @@ bool ShowFileInfo(const Str& inputPath);
 Str FileNameOfPath(const Str& path);
 // Decimal text of at least two digits.
 Str TwoDigits(uint16_t number);
-// Decimal text, no leading blanks or zeros, a minus sign for negative numbers.
-Str NumberText(int64_t number);
 // "Rozmiar: " with the whole kilobytes, a comma, the remaining bytes and " kB".
 Str SizeLineText(int64_t size);
 // Empties AttrLetters and collects the letters of an attribute word (" N" for none).
 void CollectAttrLetters(uint16_t attributes);
-// The status line's place and colour for a run message.
-void PlaceStatusLine();
-// A run message in the status line: column 7 of row 42, on a 40-cell strip, blinking black.
-void ShowStatusMessage(const char* text);

@@ -52,22 +52,25 @@ void KeepInView(int column1, int row1, int column2, int row2);
 
 // Returns after that many milliseconds (the screen is brought up to date first).
 void WaitMs(uint16_t ms);
-// Never waits; true also while an extended key's second code is pending.
+// Never waits; true also while an extended key's second code is pending. Keys and the pointer
+// change only at a wait: AwaitInput, WaitMs or ReadKeyCode.
 bool KeyWaiting();
 // The next key code, waiting for one if needed. Keys without a character read as 0, and the
 // next call returns the scan code at once.
 uint8_t ReadKeyCode();
 
-// How many keyboard and mouse queries from now on can only repeat the answers they give now:
-// none of them looks at the terminal before they are done, and no key waits to be read. A loop
-// that would ask them all may take the answers as they are and count them with SkipQueries,
-// so that the terminal is still looked at on time. While a coding run works, the terminal is
-// looked at by the clock: the count is then as large as any block needs, and SkipQueries reads
-// the clock once to tell whether the next query looks.
-int QueriesBeforeLook();
-void SkipQueries(int count);
+// The end of every pass of a loop that polls the keyboard and the mouse. Sends what changed to
+// the terminal and reads what it sent; when the pass drew nothing, moved no file byte and no
+// key waits, the next pass could only repeat it, so this sleeps until input comes or the next
+// thing is due (a held-back frame, a lone Esc's decision, the time given to ExpectChangeAt, a
+// signal). While the window is too small for a view the program is held here. False when the
+// program is asked to end (Ctrl+C or Esc under that notice): the loop then ends as on its own
+// closing key, and so does every loop after it until the program has ended.
+bool AwaitInput();
+// The program was asked to end (AwaitInput gave false).
+bool EndRequested();
 // The screen changes by itself at that time of the monotonic clock, in microseconds (the
-// caret's next blink phase): while the program only polls, the wait for input ends by then.
+// caret's next blink phase): the wait at a pass's end ends by then.
 void ExpectChangeAt(int64_t micros);
 
 // Reading the grid back (the presenter and the tests).

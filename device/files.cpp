@@ -25,9 +25,11 @@
 #include <ctime>
 
 #include "device/console.h"
+#include "device/pacing.h"
 #include "device/program.h"
 #include "device/report.h"
 #include "device/terminal.h"
+#include "device/wait.h"
 
 // ---- Error codes --------------------------------------------------------------------------
 

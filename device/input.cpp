@@ -4,42 +4,31 @@
 // Sections: key queue; key tables; pointer; sequence dispatch; byte states; public calls.
 //
 // The decoder is a small state machine over single bytes, so a sequence cut across reads
-// decodes as if it had come whole. It keeps no buffer of the sequence itself, only the few
-// numbers it needs, so no input can make it grow.
+// decodes as if it had come whole. All it keeps is the InputState record it is given.
 #include "device/input.h"
 
 #include "device/cp437.h"
 
 // ---- Key queue ----------------------------------------------------------------------------
 
-constexpr int KeyRingSize = 256;
-
-struct KeyRing {
-  uint8_t Codes[KeyRingSize];
-  int Head;
-  int Count;
-};
-
-static KeyRing Keys;
-
-static bool KeyRoom(int count) {
-  return Keys.Count + count <= KeyRingSize;
+static bool KeyRoom(InputState& input, int count) {
+  return input.Keys.Count + count <= KeyRingSize;
 }
 
-static void PushCode(uint8_t code) {
-  Keys.Codes[(Keys.Head + Keys.Count) % KeyRingSize] = code;
-  Keys.Count++;
+static void PushCode(InputState& input, uint8_t code) {
+  input.Keys.Codes[(input.Keys.Head + input.Keys.Count) % KeyRingSize] = code;
+  input.Keys.Count++;
 }
 
 // A full queue drops the new key whole: an extended key never loses its second code.
-static void PushChar(uint8_t code) {
-  if (KeyRoom(1)) PushCode(code);
+static void PushChar(InputState& input, uint8_t code) {
+  if (KeyRoom(input, 1)) PushCode(input, code);
 }
 
-static void PushScan(uint8_t scan) {
-  if (!KeyRoom(2)) return;
-  PushCode(0);
-  PushCode(scan);
+static void PushScan(InputState& input, uint8_t scan) {
+  if (!KeyRoom(input, 2)) return;
+  PushCode(input, 0);
+  PushCode(input, scan);
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -112,40 +101,40 @@ static const uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The terminal's modifier parameter is 1 + (shift 1, alt 2, ctrl 4, meta 8).
-static void PushNamedKey(NamedKey key, int modifier) {
+static void PushNamedKey(InputState& input, NamedKey key, int modifier) {
   if (key == KeyNone) return;
   const ScanRow& row = ScanCodes[key];
   int bits = modifier > 1 ? modifier - 1 : 0;
   if (bits & (2 | 8)) {
-    PushScan(row.Alt);
+    PushScan(input, row.Alt);
   } else if (bits & 4) {
-    PushScan(row.Ctrl);
+    PushScan(input, row.Ctrl);
   } else if (bits & 1) {
-    PushScan(row.Shift);
+    PushScan(input, row.Shift);
   } else {
-    PushScan(row.Plain);
+    PushScan(input, row.Plain);
   }
 }
 
 // ESC [ n ~ and rxvt's forms with Shift ($), Ctrl (^) and both (@) in place of the tilde.
-static void PushTildeKey(uint32_t n, int modifier) {
-  if (n < sizeof TildeKeys / sizeof TildeKeys[0]) PushNamedKey(TildeKeys[n], modifier);
+static void PushTildeKey(InputState& input, uint32_t n, int modifier) {
+  if (n < sizeof TildeKeys / sizeof TildeKeys[0]) PushNamedKey(input, TildeKeys[n], modifier);
 }
 
 // Alt with a letter, a digit, '-' or '='; false for a byte that names no Alt key.
-static bool PushAltKey(uint8_t b) {
+static bool PushAltKey(InputState& input, uint8_t b) {
   if (b >= 'a' && b <= 'z') {
-    PushScan(AltLetterScan[b - 'a']);
+    PushScan(input, AltLetterScan[b - 'a']);
   } else if (b >= 'A' && b <= 'Z') {
-    PushScan(AltLetterScan[b - 'A']);
+    PushScan(input, AltLetterScan[b - 'A']);
   } else if (b >= '1' && b <= '9') {
-    PushScan(static_cast<uint8_t>(120 + (b - '1')));
+    PushScan(input, static_cast<uint8_t>(120 + (b - '1')));
   } else if (b == '0') {
-    PushScan(129);
+    PushScan(input, 129);
   } else if (b == '-') {
-    PushScan(130);
+    PushScan(input, 130);
   } else if (b == '=') {
-    PushScan(131);
+    PushScan(input, 131);
   } else {
     return false;
   }
@@ -159,8 +148,8 @@ static bool IsMetaLetter(uint32_t code) {
   return code >= 0xE1 && code <= 0xFA;
 }
 
-static void PushMetaLetter(uint32_t code) {
-  PushScan(AltLetterScan[code - 0xE1]);
+static void PushMetaLetter(InputState& input, uint32_t code) {
+  PushScan(input, AltLetterScan[code - 0xE1]);
 }
 
 static NamedKey KeyOfFinal(uint8_t final) {
@@ -170,25 +159,21 @@ static NamedKey KeyOfFinal(uint8_t final) {
 }
 
 // A typed character outside ASCII, as the code page 437 code that shows it.
-static void PushCodePoint(uint32_t codePoint) {
+static void PushCodePoint(InputState& input, uint32_t codePoint) {
   if (IsMetaLetter(codePoint)) {
-    PushMetaLetter(codePoint);
+    PushMetaLetter(input, codePoint);
     return;
   }
   if (codePoint == 0x03B2) codePoint = 0x00DF;  // beta, which the code page shares with sharp s
   int code = Cp437OfUnicode(codePoint);
-  if (code >= 0) PushChar(static_cast<uint8_t>(code));
+  if (code >= 0) PushChar(input, static_cast<uint8_t>(code));
 }
 
-// ---- Pointer ------------------------------------------------------------------------------
-
-static PointerReport Pointer = {1, 1, 0};
+// ---- Pointer ----------------------------------------------------------------------------
 
 // The pointer is a state that the program samples, so a press and its release that arrive in
 // one read (a quick tap) would leave no press to see. Such a release is held back until the
-// next look at the terminal.
-static uint16_t PressedInThisRead;
-static uint16_t HeldReleases;
+// next look at the terminal (HeldReleases).
 
 constexpr int PointerLimit = 9999;
 
@@ -196,199 +181,162 @@ constexpr int PointerLimit = 9999;
 // middle 4).
 static const uint16_t ButtonBits[4] = {1, 4, 2, 0};
 
-static WheelTurn Wheel;
-
 // Buttons 64 and 65 turn the wheel up and down, 66 and 67 left and right; Shift (4) turns a
 // plain wheel sideways.
-static void TurnWheel(int code) {
+static void TurnWheel(InputState& input, int code) {
   int step = (code & 1) ? 1 : -1;
   bool sideways = (code & 2) != 0 || (code & 4) != 0;
   if (sideways) {
-    Wheel.Columns += step;
+    input.Wheel.Columns += step;
   } else {
-    Wheel.Rows += step;
+    input.Wheel.Rows += step;
   }
 }
 
-static void MovePointer(int column, int row) {
+static void MovePointer(InputState& input, int column, int row) {
   if (column < 1 || row < 1) return;
-  Pointer.Column = column > PointerLimit ? PointerLimit : column;
-  Pointer.Row = row > PointerLimit ? PointerLimit : row;
+  input.Pointer.Column = column > PointerLimit ? PointerLimit : column;
+  input.Pointer.Row = row > PointerLimit ? PointerLimit : row;
 }
 
-static void PressButtons(uint16_t bits) {
-  Pointer.Buttons |= bits;
-  PressedInThisRead |= bits;
-  HeldReleases &= static_cast<uint16_t>(~bits);
+static void PressButtons(InputState& input, uint16_t bits) {
+  input.Pointer.Buttons |= bits;
+  input.PressedInThisRead |= bits;
+  input.HeldReleases &= static_cast<uint16_t>(~bits);
 }
 
-static void ReleaseButtons(uint16_t bits) {
-  uint16_t held = bits & PressedInThisRead & Pointer.Buttons;
-  Pointer.Buttons &= static_cast<uint16_t>(~(bits & ~held));
-  HeldReleases |= held;
+static void ReleaseButtons(InputState& input, uint16_t bits) {
+  uint16_t held = bits & input.PressedInThisRead & input.Pointer.Buttons;
+  input.Pointer.Buttons &= static_cast<uint16_t>(~(bits & ~held));
+  input.HeldReleases |= held;
 }
 
 // code: the terminal's button code; released: an SGR release, or X10's button 3. Buttons
 // change only by press and release: a motion report's button bits are no press (rxvt-unicode
 // reports every plain move after a click as a drag of the left button).
-static void ReportPointer(int code, int column, int row, bool released) {
-  MovePointer(column, row);
+static void ReportPointer(InputState& input, int code, int column, int row, bool released) {
+  MovePointer(input, column, row);
   if (code & 32) return;
   if (code & 128) return;  // extra buttons hold nothing
   if (code & 64) {
-    if (!released) TurnWheel(code);
+    if (!released) TurnWheel(input, code);
     return;
   }
   int button = code & 3;
   if (button == 3) {
-    ReleaseButtons(Pointer.Buttons);
+    ReleaseButtons(input, input.Pointer.Buttons);
   } else if (released) {
-    ReleaseButtons(ButtonBits[button]);
+    ReleaseButtons(input, ButtonBits[button]);
   } else {
-    PressButtons(ButtonBits[button]);
+    PressButtons(input, ButtonBits[button]);
   }
 }
 
 // ---- Sequence dispatch --------------------------------------------------------------------
 
-enum class Phase : uint8_t {
-  Ground,
-  Escape,        // ESC seen
-  Csi,           // ESC [
-  Ss3,           // ESC O
-  StringStart,   // ESC P, ] , ^ or _: a string, or Alt with that byte when nothing follows
-  String,        // DCS, OSC, PM, APC: swallowed up to BEL or ESC backslash
-  StringEscape,  // ESC inside a string
-  LegacyMouse,   // ESC [ M and three raw bytes
-  ConsoleFKey,   // ESC [ [ (the Linux console's F1 to F5)
-  Utf8,          // inside a multi-byte character
-};
-
-constexpr int MaxParams = 4;
 constexpr uint32_t ParamLimit = 65535;
 
 // A lone ESC, a sequence's first byte after ESC with nothing after it, and a lone first byte
 // of a UTF-8 character are decided by time; other pieces are given up after a longer pause,
 // so that a cut-off sequence cannot swallow the keys that follow.
-constexpr int64_t EscapeWaitMs = 25;
+constexpr int64_t LoneEscapeMs = 25;
 constexpr int64_t AbandonWaitMs = 500;
 
-struct Decoder {
-  Phase State;
-  int64_t LastByteMs;
-  uint8_t First;      // the byte after ESC that began the sequence, or a UTF-8 lead byte
-  bool Bare;          // nothing has come after it yet
-  uint8_t Private;    // '<', '=', '>' or '?' at the head of a CSI
-  bool Intermediate;  // a CSI with bytes 0x20-0x2F names nothing we know
-  bool Malformed;     // too many parameters or sub-parameters
-  bool AnyParam;
-  int ParamIndex;
-  uint32_t Params[MaxParams];
-  int MouseBytes;
-  uint8_t Mouse[3];
-  uint32_t CodePoint;
-  uint32_t MinCodePoint;  // below it the character was encoded too long
-  int Continuations;      // bytes still to come
-  bool DropChar;          // Alt with a non-ASCII character: nothing to type
-};
-
-static Decoder Input;
-static uint32_t StatusAnswerCount;
-
-static void StartSequence(Phase phase, uint8_t first) {
-  Input.State = phase;
-  Input.First = first;
-  Input.Bare = true;
-  Input.Private = 0;
-  Input.Intermediate = false;
-  Input.Malformed = false;
-  Input.AnyParam = false;
-  Input.ParamIndex = 0;
-  for (uint32_t& param : Input.Params)
+static void StartSequence(InputState& input, Phase phase, uint8_t first) {
+  input.Sequence.State = phase;
+  input.Sequence.First = first;
+  input.Sequence.Bare = true;
+  input.Sequence.Private = 0;
+  input.Sequence.Intermediate = false;
+  input.Sequence.Malformed = false;
+  input.Sequence.AnyParam = false;
+  input.Sequence.ParamIndex = 0;
+  for (uint32_t& param : input.Sequence.Params)
     param = 0;
-  Input.MouseBytes = 0;
+  input.Sequence.MouseBytes = 0;
 }
 
-static uint32_t Param(int index) {
-  return index <= Input.ParamIndex ? Input.Params[index] : 0;
+static uint32_t Param(InputState& input, int index) {
+  return index <= input.Sequence.ParamIndex ? input.Sequence.Params[index] : 0;
 }
 
-static int ParamCount() {
-  return Input.AnyParam ? Input.ParamIndex + 1 : 0;
+static int ParamCount(InputState& input) {
+  return input.Sequence.AnyParam ? input.Sequence.ParamIndex + 1 : 0;
 }
 
-static void DispatchCsi(uint8_t final) {
-  if (Input.Malformed || Input.Intermediate) return;
-  if (Input.Private == '<') {
-    if ((final == 'M' || final == 'm') && ParamCount() == 3)
-      ReportPointer(static_cast<int>(Param(0)), static_cast<int>(Param(1)),
-                    static_cast<int>(Param(2)), final == 'm');
+static void DispatchCsi(InputState& input, uint8_t final) {
+  if (input.Sequence.Malformed || input.Sequence.Intermediate) return;
+  if (input.Sequence.Private == '<') {
+    if ((final == 'M' || final == 'm') && ParamCount(input) == 3)
+      ReportPointer(input, static_cast<int>(Param(input, 0)), static_cast<int>(Param(input, 1)),
+                    static_cast<int>(Param(input, 2)), final == 'm');
     return;
   }
-  if (Input.Private != 0) return;
-  int modifier = static_cast<int>(Param(1));
+  if (input.Sequence.Private != 0) return;
+  int modifier = static_cast<int>(Param(input, 1));
   switch (final) {
     case '~':
-      PushTildeKey(Param(0), modifier);
+      PushTildeKey(input, Param(input, 0), modifier);
       return;
     case '$':
-      PushTildeKey(Param(0), 2);
+      PushTildeKey(input, Param(input, 0), 2);
       return;
     case '^':
-      PushTildeKey(Param(0), 5);
+      PushTildeKey(input, Param(input, 0), 5);
       return;
     case '@':
-      PushTildeKey(Param(0), 6);
+      PushTildeKey(input, Param(input, 0), 6);
       return;
     case 'a':
     case 'b':
     case 'c':
     case 'd':
-      if (ParamCount() == 0) PushNamedKey(LetterArrowKeys[final - 'a'], 2);
+      if (ParamCount(input) == 0) PushNamedKey(input, LetterArrowKeys[final - 'a'], 2);
       return;
     case 'Z':
-      PushScan(15);
+      PushScan(input, 15);
       return;
     case 'O':
-      ForgetButtons();  // focus lost: a release may never arrive
+      ForgetButtons(input);  // focus lost: a release may never arrive
       return;
     case 'n':
-      StatusAnswerCount++;
+      input.StatusAnswerCount++;
       return;
     default:
-      PushNamedKey(KeyOfFinal(final), modifier);
+      PushNamedKey(input, KeyOfFinal(final), modifier);
       return;
   }
 }
 
-static void DispatchSs3(uint8_t final) {
-  int modifier = static_cast<int>(Param(0));
+static void DispatchSs3(InputState& input, uint8_t final) {
+  int modifier = static_cast<int>(Param(input, 0));
   switch (final) {
     case 'M':
-      PushChar(13);  // keypad Enter
+      PushChar(input, 13);  // keypad Enter
       return;
     case 'a':
     case 'b':
     case 'c':
     case 'd':
-      PushNamedKey(LetterArrowKeys[final - 'a'], 5);
+      PushNamedKey(input, LetterArrowKeys[final - 'a'], 5);
       return;
     default:
-      PushNamedKey(KeyOfFinal(final), modifier);
+      PushNamedKey(input, KeyOfFinal(final), modifier);
       return;
   }
 }
 
-static void DispatchLegacyMouse() {
-  int code = Input.Mouse[0] - 32;
-  ReportPointer(code < 0 ? 3 : code, Input.Mouse[1] - 32, Input.Mouse[2] - 32, false);
+static void DispatchLegacyMouse(InputState& input) {
+  int code = input.Sequence.Mouse[0] - 32;
+  ReportPointer(input, code < 0 ? 3 : code, input.Sequence.Mouse[1] - 32,
+                input.Sequence.Mouse[2] - 32, false);
 }
 
 // ---- Byte states --------------------------------------------------------------------------
 
-static void TakeByte(uint8_t b);
+static void TakeByte(InputState& input, uint8_t b);
 
-static bool StartUtf8(uint8_t lead, bool drop) {
+static bool StartUtf8(InputState& input, uint8_t lead, bool drop) {
   int continuations = 0;
   uint32_t bits = 0;
   uint32_t minimum = 0;
@@ -407,198 +355,201 @@ static bool StartUtf8(uint8_t lead, bool drop) {
   } else {
     return false;
   }
-  StartSequence(Phase::Utf8, lead);
-  Input.CodePoint = bits;
-  Input.MinCodePoint = minimum;
-  Input.Continuations = continuations;
-  Input.DropChar = drop;
+  StartSequence(input, Phase::Utf8, lead);
+  input.Sequence.CodePoint = bits;
+  input.Sequence.MinCodePoint = minimum;
+  input.Sequence.Continuations = continuations;
+  input.Sequence.DropChar = drop;
   return true;
 }
 
 // A UTF-8 lead byte that nothing followed: an 8-bit Alt+letter sent as the raw byte, unless
 // ESC came before it.
-static void PushLoneLead() {
-  if (!Input.DropChar && IsMetaLetter(Input.First)) PushMetaLetter(Input.First);
+static void PushLoneLead(InputState& input) {
+  if (!input.Sequence.DropChar && IsMetaLetter(input.Sequence.First))
+    PushMetaLetter(input, input.Sequence.First);
 }
 
-static void GroundByte(uint8_t b) {
+static void GroundByte(InputState& input, uint8_t b) {
   if (b == 0x1B) {
-    Input.State = Phase::Escape;
+    input.Sequence.State = Phase::Escape;
   } else if (b == 0x7F) {
-    PushChar(8);
+    PushChar(input, 8);
   } else if (b == 0) {
-    PushChar(32);  // Ctrl+Space, a blank as the BIOS gives it
+    PushChar(input, 32);  // Ctrl+Space, a blank as the BIOS gives it
   } else if (b < 0x80) {
-    PushChar(b);
-  } else if (!StartUtf8(b, false) && IsMetaLetter(b)) {
-    PushMetaLetter(b);
+    PushChar(input, b);
+  } else if (!StartUtf8(input, b, false) && IsMetaLetter(b)) {
+    PushMetaLetter(input, b);
   }
 }
 
-static void EscapeByte(uint8_t b) {
+static void EscapeByte(InputState& input, uint8_t b) {
   if (b == 0x1B) {
-    PushChar(27);  // the first of two is a lone Esc; the second waits its turn
+    PushChar(input, 27);  // the first of two is a lone Esc; the second waits its turn
     return;
   }
-  Input.State = Phase::Ground;
+  input.Sequence.State = Phase::Ground;
   if (b == '[') {
-    StartSequence(Phase::Csi, b);
+    StartSequence(input, Phase::Csi, b);
   } else if (b == 'O') {
-    StartSequence(Phase::Ss3, b);
+    StartSequence(input, Phase::Ss3, b);
   } else if (b == 'P' || b == ']' || b == '^' || b == '_') {
-    StartSequence(Phase::StringStart, b);
+    StartSequence(input, Phase::StringStart, b);
   } else if (b >= 0x80) {
-    StartUtf8(b, true);
+    StartUtf8(input, b, true);
   } else {
-    PushAltKey(b);  // other punctuation and controls name no key: both bytes go
+    PushAltKey(input, b);  // other punctuation and controls name no key: both bytes go
   }
 }
 
 // rxvt ends its Shift keys with '$' (ESC [ 2 $ for Shift+Insert), which elsewhere is an
 // intermediate byte: after one bare number it is the final.
-static bool RxvtShiftFinal(uint8_t b) {
-  return b == '$' && Input.AnyParam && Input.ParamIndex == 0 && Input.Private == 0 &&
-         !Input.Intermediate;
+static bool RxvtShiftFinal(InputState& input, uint8_t b) {
+  return b == '$' && input.Sequence.AnyParam && input.Sequence.ParamIndex == 0 &&
+         input.Sequence.Private == 0 && !input.Sequence.Intermediate;
 }
 
-static void CsiByte(uint8_t b) {
-  Input.Bare = false;
-  if (RxvtShiftFinal(b)) {
-    Input.State = Phase::Ground;
-    DispatchCsi(b);
+static void CsiByte(InputState& input, uint8_t b) {
+  input.Sequence.Bare = false;
+  if (RxvtShiftFinal(input, b)) {
+    input.Sequence.State = Phase::Ground;
+    DispatchCsi(input, b);
   } else if (b >= '0' && b <= '9') {
-    uint32_t& param = Input.Params[Input.ParamIndex];
+    uint32_t& param = input.Sequence.Params[input.Sequence.ParamIndex];
     param = param * 10 + (b - '0');
     if (param > ParamLimit) param = ParamLimit;
-    Input.AnyParam = true;
+    input.Sequence.AnyParam = true;
   } else if (b == ';') {
-    Input.AnyParam = true;
-    if (Input.ParamIndex + 1 < MaxParams) {
-      Input.ParamIndex++;
+    input.Sequence.AnyParam = true;
+    if (input.Sequence.ParamIndex + 1 < MaxParams) {
+      input.Sequence.ParamIndex++;
     } else {
-      Input.Malformed = true;
+      input.Sequence.Malformed = true;
     }
   } else if (b >= 0x3C && b <= 0x3F) {
-    if (Input.AnyParam || Input.Private != 0) Input.Malformed = true;
-    Input.Private = b;
+    if (input.Sequence.AnyParam || input.Sequence.Private != 0) input.Sequence.Malformed = true;
+    input.Sequence.Private = b;
   } else if (b == ':') {
-    Input.Malformed = true;
+    input.Sequence.Malformed = true;
   } else if (b >= 0x20 && b <= 0x2F) {
-    Input.Intermediate = true;
+    input.Sequence.Intermediate = true;
   } else if (b >= 0x40 && b <= 0x7E) {
-    bool bare = !Input.AnyParam && Input.Private == 0 && !Input.Intermediate;
-    Input.State = Phase::Ground;
+    bool bare =
+        !input.Sequence.AnyParam && input.Sequence.Private == 0 && !input.Sequence.Intermediate;
+    input.Sequence.State = Phase::Ground;
     if (bare && b == 'M') {
-      Input.State = Phase::LegacyMouse;
+      input.Sequence.State = Phase::LegacyMouse;
     } else if (bare && b == '[') {
-      Input.State = Phase::ConsoleFKey;
+      input.Sequence.State = Phase::ConsoleFKey;
     } else {
-      DispatchCsi(b);
+      DispatchCsi(input, b);
     }
   } else {
     // A control or non-ASCII byte cannot be part of the sequence: drop what came so far and
     // take the byte afresh.
-    Input.State = Phase::Ground;
-    TakeByte(b);
+    input.Sequence.State = Phase::Ground;
+    TakeByte(input, b);
   }
 }
 
-static void Ss3Byte(uint8_t b) {
-  Input.Bare = false;
+static void Ss3Byte(InputState& input, uint8_t b) {
+  input.Sequence.Bare = false;
   if (b >= '0' && b <= '9') {
-    uint32_t& param = Input.Params[0];
+    uint32_t& param = input.Sequence.Params[0];
     param = param * 10 + (b - '0');
     if (param > ParamLimit) param = ParamLimit;
-    Input.AnyParam = true;
+    input.Sequence.AnyParam = true;
   } else if (b >= 0x40 && b <= 0x7E) {
-    Input.State = Phase::Ground;
-    DispatchSs3(b);
+    input.Sequence.State = Phase::Ground;
+    DispatchSs3(input, b);
   } else {
-    Input.State = Phase::Ground;
-    TakeByte(b);
+    input.Sequence.State = Phase::Ground;
+    TakeByte(input, b);
   }
 }
 
-static void StringByte(uint8_t b) {
+static void StringByte(InputState& input, uint8_t b) {
   if (b == 0x07) {
-    Input.State = Phase::Ground;
+    input.Sequence.State = Phase::Ground;
   } else if (b == 0x1B) {
-    Input.State = Phase::StringEscape;
+    input.Sequence.State = Phase::StringEscape;
   }
 }
 
-static void StringEscapeByte(uint8_t b) {
+static void StringEscapeByte(InputState& input, uint8_t b) {
   if (b == '\\') {
-    Input.State = Phase::Ground;
+    input.Sequence.State = Phase::Ground;
     return;
   }
   // An ESC that is no terminator ends the string and begins a new sequence.
-  Input.State = Phase::Escape;
-  TakeByte(b);
+  input.Sequence.State = Phase::Escape;
+  TakeByte(input, b);
 }
 
-static void LegacyMouseByte(uint8_t b) {
-  Input.Mouse[Input.MouseBytes++] = b;
-  if (Input.MouseBytes < 3) return;
-  Input.State = Phase::Ground;
-  DispatchLegacyMouse();
+static void LegacyMouseByte(InputState& input, uint8_t b) {
+  input.Sequence.Mouse[input.Sequence.MouseBytes++] = b;
+  if (input.Sequence.MouseBytes < 3) return;
+  input.Sequence.State = Phase::Ground;
+  DispatchLegacyMouse(input);
 }
 
-static void ConsoleFKeyByte(uint8_t b) {
-  Input.State = Phase::Ground;
-  if (b >= 'A' && b <= 'E') PushNamedKey(static_cast<NamedKey>(KeyF1 + (b - 'A')), 1);
+static void ConsoleFKeyByte(InputState& input, uint8_t b) {
+  input.Sequence.State = Phase::Ground;
+  if (b >= 'A' && b <= 'E') PushNamedKey(input, static_cast<NamedKey>(KeyF1 + (b - 'A')), 1);
 }
 
-static void Utf8Byte(uint8_t b) {
+static void Utf8Byte(InputState& input, uint8_t b) {
   if ((b & 0xC0) != 0x80) {
     // A cut-off character types nothing; a lone lead byte is an 8-bit Alt+letter.
-    if (Input.Bare) PushLoneLead();
-    Input.State = Phase::Ground;
-    TakeByte(b);
+    if (input.Sequence.Bare) PushLoneLead(input);
+    input.Sequence.State = Phase::Ground;
+    TakeByte(input, b);
     return;
   }
-  Input.Bare = false;
-  Input.CodePoint = (Input.CodePoint << 6) | (b & 0x3Fu);
-  if (--Input.Continuations > 0) return;
-  Input.State = Phase::Ground;
-  bool valid = Input.CodePoint >= Input.MinCodePoint && Input.CodePoint <= 0x10FFFF &&
-               (Input.CodePoint < 0xD800 || Input.CodePoint > 0xDFFF);
-  if (valid && !Input.DropChar) PushCodePoint(Input.CodePoint);
+  input.Sequence.Bare = false;
+  input.Sequence.CodePoint = (input.Sequence.CodePoint << 6) | (b & 0x3Fu);
+  if (--input.Sequence.Continuations > 0) return;
+  input.Sequence.State = Phase::Ground;
+  bool valid = input.Sequence.CodePoint >= input.Sequence.MinCodePoint &&
+               input.Sequence.CodePoint <= 0x10FFFF &&
+               (input.Sequence.CodePoint < 0xD800 || input.Sequence.CodePoint > 0xDFFF);
+  if (valid && !input.Sequence.DropChar) PushCodePoint(input, input.Sequence.CodePoint);
 }
 
-static void TakeByte(uint8_t b) {
-  switch (Input.State) {
+static void TakeByte(InputState& input, uint8_t b) {
+  switch (input.Sequence.State) {
     case Phase::Ground:
-      GroundByte(b);
+      GroundByte(input, b);
       return;
     case Phase::Escape:
-      EscapeByte(b);
+      EscapeByte(input, b);
       return;
     case Phase::Csi:
-      CsiByte(b);
+      CsiByte(input, b);
       return;
     case Phase::Ss3:
-      Ss3Byte(b);
+      Ss3Byte(input, b);
       return;
     case Phase::StringStart:
-      Input.State = Phase::String;
-      Input.Bare = false;
-      StringByte(b);
+      input.Sequence.State = Phase::String;
+      input.Sequence.Bare = false;
+      StringByte(input, b);
       return;
     case Phase::String:
-      StringByte(b);
+      StringByte(input, b);
       return;
     case Phase::StringEscape:
-      StringEscapeByte(b);
+      StringEscapeByte(input, b);
       return;
     case Phase::LegacyMouse:
-      LegacyMouseByte(b);
+      LegacyMouseByte(input, b);
       return;
     case Phase::ConsoleFKey:
-      ConsoleFKeyByte(b);
+      ConsoleFKeyByte(input, b);
       return;
     case Phase::Utf8:
-      Utf8Byte(b);
+      Utf8Byte(input, b);
       return;
   }
 }
@@ -608,86 +559,93 @@ static void TakeByte(uint8_t b) {
 // The first byte of a sequence, alone after its wait, reads as what ESC with that byte would
 // read as if it began nothing: ESC O and ESC P as Alt+O and Alt+P, ESC [ and ESC ] as
 // nothing, as ESC with other punctuation. A lone UTF-8 lead byte is an 8-bit Alt+letter.
-static void SettleBare() {
-  Phase phase = Input.State;
-  Input.State = Phase::Ground;
+static void SettleBare(InputState& input) {
+  Phase phase = input.Sequence.State;
+  input.Sequence.State = Phase::Ground;
   if (phase != Phase::Utf8) {
-    PushAltKey(Input.First);
+    PushAltKey(input, input.Sequence.First);
   } else {
-    PushLoneLead();
+    PushLoneLead(input);
   }
 }
 
-void SettleInput(int64_t nowMs) {
-  if (Input.State == Phase::Ground) return;
-  int64_t quiet = nowMs - Input.LastByteMs;
-  if (Input.State == Phase::Escape) {
-    if (quiet >= EscapeWaitMs) {
-      Input.State = Phase::Ground;
-      PushChar(27);
+void SettleInput(InputState& input, int64_t nowMs) {
+  if (input.Sequence.State == Phase::Ground) return;
+  int64_t quiet = nowMs - input.Sequence.LastByteMs;
+  if (input.Sequence.State == Phase::Escape) {
+    if (quiet >= LoneEscapeMs) {
+      input.Sequence.State = Phase::Ground;
+      PushChar(input, 27);
     }
     return;
   }
-  if (Input.Bare) {
-    if (quiet >= EscapeWaitMs) SettleBare();
+  if (input.Sequence.Bare) {
+    if (quiet >= LoneEscapeMs) SettleBare(input);
     return;
   }
-  if (quiet >= AbandonWaitMs) Input.State = Phase::Ground;
+  if (quiet >= AbandonWaitMs) input.Sequence.State = Phase::Ground;
 }
 
-void ReleaseHeldButtons() {
-  Pointer.Buttons &= static_cast<uint16_t>(~HeldReleases);
-  HeldReleases = 0;
+void ReleaseHeldButtons(InputState& input) {
+  input.Pointer.Buttons &= static_cast<uint16_t>(~input.HeldReleases);
+  input.HeldReleases = 0;
 }
 
-void FeedInput(const uint8_t* bytes, int count, int64_t nowMs) {
-  SettleInput(nowMs);
-  PressedInThisRead = 0;
+bool ReleasesHeld(const InputState& input) {
+  return input.HeldReleases != 0;
+}
+
+void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs) {
+  SettleInput(input, nowMs);
+  input.PressedInThisRead = 0;
   for (int i = 0; i < count; ++i)
-    TakeByte(bytes[i]);
-  if (count > 0) Input.LastByteMs = nowMs;
+    TakeByte(input, bytes[i]);
+  if (count > 0) input.Sequence.LastByteMs = nowMs;
 }
 
-bool InputAwaitingEscape() {
-  return Input.State != Phase::Ground;
+bool InputAwaitingEscape(const InputState& input) {
+  return input.Sequence.State != Phase::Ground;
 }
 
-uint32_t StatusAnswers() {
-  return StatusAnswerCount;
+int64_t InputSettlesAt(const InputState& input) {
+  const SequenceState& sequence = input.Sequence;
+  if (sequence.State == Phase::Ground) return 0;
+  bool lone = sequence.State == Phase::Escape || sequence.Bare;
+  return sequence.LastByteMs + (lone ? LoneEscapeMs : AbandonWaitMs);
 }
 
-bool KeyQueued() {
-  return Keys.Count > 0;
+uint32_t StatusAnswers(const InputState& input) {
+  return input.StatusAnswerCount;
 }
 
-uint8_t TakeKey() {
-  if (Keys.Count == 0) return 0;
-  uint8_t code = Keys.Codes[Keys.Head];
-  Keys.Head = (Keys.Head + 1) % KeyRingSize;
-  Keys.Count--;
+bool KeyQueued(const InputState& input) {
+  return input.Keys.Count > 0;
+}
+
+uint8_t TakeKey(InputState& input) {
+  if (input.Keys.Count == 0) return 0;
+  uint8_t code = input.Keys.Codes[input.Keys.Head];
+  input.Keys.Head = (input.Keys.Head + 1) % KeyRingSize;
+  input.Keys.Count--;
   return code;
 }
 
-void DiscardKeys() {
-  Keys.Head = 0;
-  Keys.Count = 0;
+void DiscardKeys(InputState& input) {
+  input.Keys.Head = 0;
+  input.Keys.Count = 0;
 }
 
-WheelTurn TakeWheel() {
-  WheelTurn turn = Wheel;
-  Wheel = WheelTurn{};
+WheelTurn TakeWheel(InputState& input) {
+  WheelTurn turn = input.Wheel;
+  input.Wheel = WheelTurn{};
   return turn;
 }
 
-PointerReport LatestPointer() {
-  return Pointer;
+PointerReport LatestPointer(const InputState& input) {
+  return input.Pointer;
 }
 
-void ForgetButtons() {
-  Pointer.Buttons = 0;
-  HeldReleases = 0;
-}
-
-void QueueKey(uint8_t code) {
-  PushChar(code);
+void ForgetButtons(InputState& input) {
+  input.Pointer.Buttons = 0;
+  input.HeldReleases = 0;
 }

@@ -1,25 +1,10 @@
 // Decoding of terminal input: bytes from the terminal become DOS key codes in the key queue
 // and pointer reports in the pointer state. The decoder survives any byte stream: a sequence
-// it does not know is swallowed whole. Only device/ uses this header.
+// it does not know is swallowed whole. Every call works on the state record it is given, so a
+// test starts from a fresh one. Only device/ uses this header.
 #pragma once
 
 #include <cstdint>
-
-// Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
-// longer sequence, is decided after a wait). Alt arrives as ESC and the key, or as the letter
-// with its eighth bit set (U+00E1 to U+00FA, or that byte alone); Ctrl+Space (NUL) is a blank.
-void FeedInput(const uint8_t* bytes, int count, int64_t nowMs);
-// Decides a pending lone Esc (or lone first byte) once its wait has passed.
-void SettleInput(int64_t nowMs);
-// An Esc is pending: the caller should look again within a few tens of milliseconds.
-bool InputAwaitingEscape();
-// The answers to the status request (CSI 5 n) decoded so far; they read as no key.
-uint32_t StatusAnswers();
-
-// The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
-bool KeyQueued();
-uint8_t TakeKey();
-void DiscardKeys();
 
 // The pointer as the terminal last reported it, in one-based cells of the terminal, and the
 // button word (bit 0 left, bit 1 right, bit 2 middle). Buttons change by press and release
@@ -29,18 +14,97 @@ struct PointerReport {
   int Row;
   uint16_t Buttons;
 };
-PointerReport LatestPointer();
 // Wheel notches turned since the last call: rows positive downwards, columns positive to the
 // right (a sideways wheel, or the wheel with Shift). The wheel holds no button.
 struct WheelTurn {
   int Rows;
   int Columns;
 };
-WheelTurn TakeWheel();
+
+// ---- The decoder's state (only input.cpp looks inside) -----------------------------------
+
+constexpr int KeyRingSize = 256;
+
+struct KeyRing {
+  uint8_t Codes[KeyRingSize];
+  int Head;
+  int Count;
+};
+
+enum class Phase : uint8_t {
+  Ground,
+  Escape,        // ESC seen
+  Csi,           // ESC [
+  Ss3,           // ESC O
+  StringStart,   // ESC P, ] , ^ or _: a string, or Alt with that byte when nothing follows
+  String,        // DCS, OSC, PM, APC: swallowed up to BEL or ESC backslash
+  StringEscape,  // ESC inside a string
+  LegacyMouse,   // ESC [ M and three raw bytes
+  ConsoleFKey,   // ESC [ [ (the Linux console's F1 to F5)
+  Utf8,          // inside a multi-byte character
+};
+
+constexpr int MaxParams = 4;
+
+// The sequence being read: no buffer of its bytes, only the few numbers it needs, so no input
+// can make it grow.
+struct SequenceState {
+  Phase State;
+  int64_t LastByteMs;
+  uint8_t First;      // the byte after ESC that began the sequence, or a UTF-8 lead byte
+  bool Bare;          // nothing has come after it yet
+  uint8_t Private;    // '<', '=', '>' or '?' at the head of a CSI
+  bool Intermediate;  // a CSI with bytes 0x20-0x2F names nothing we know
+  bool Malformed;     // too many parameters or sub-parameters
+  bool AnyParam;
+  int ParamIndex;
+  uint32_t Params[MaxParams];
+  int MouseBytes;
+  uint8_t Mouse[3];
+  uint32_t CodePoint;
+  uint32_t MinCodePoint;  // below it the character was encoded too long
+  int Continuations;      // bytes still to come
+  bool DropChar;          // Alt with a non-ASCII character: nothing to type
+};
+
+// A fresh record (InputState{}) is the decoder at rest: no key, the pointer at the top-left
+// cell with no button held.
+struct InputState {
+  KeyRing Keys;
+  PointerReport Pointer = {1, 1, 0};
+  uint16_t PressedInThisRead;  // buttons pressed in the read under way
+  uint16_t HeldReleases;       // releases held back for the next look
+  WheelTurn Wheel;
+  SequenceState Sequence;
+  uint32_t StatusAnswerCount;
+};
+
+// ---- Decoding ----------------------------------------------------------------------------
+
+// Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
+// longer sequence, is decided after a wait). Alt arrives as ESC and the key, or as the letter
+// with its eighth bit set (U+00E1 to U+00FA, or that byte alone); Ctrl+Space (NUL) is a blank.
+void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
+// Decides a pending lone Esc (or lone first byte) once its wait has passed.
+void SettleInput(InputState& input, int64_t nowMs);
+// An Esc is pending: the caller should look again within a few tens of milliseconds.
+bool InputAwaitingEscape(const InputState& input);
+// When SettleInput decides what is pending, in the milliseconds that dated its bytes; 0 when
+// nothing is.
+int64_t InputSettlesAt(const InputState& input);
+// The answers to the status request (CSI 5 n) decoded so far; they read as no key.
+uint32_t StatusAnswers(const InputState& input);
+
+// The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
+bool KeyQueued(const InputState& input);
+uint8_t TakeKey(InputState& input);
+void DiscardKeys(InputState& input);
+
+PointerReport LatestPointer(const InputState& input);
+WheelTurn TakeWheel(InputState& input);
 // A release that came in the same read as its press is held back so that the press can be
 // seen; each look at the terminal lets the held ones go first.
-void ReleaseHeldButtons();
-// For the window too small for a view: every button reads as up until pressed again, and a
-// key goes into the queue as if typed.
-void ForgetButtons();
-void QueueKey(uint8_t code);
+void ReleaseHeldButtons(InputState& input);
+bool ReleasesHeld(const InputState& input);
+// For the window too small for a view: every button reads as up until pressed again.
+void ForgetButtons(InputState& input);

@@ -3,19 +3,19 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/input.h"
+#include "device/pacing.h"
 #include "device/program.h"
-#include "device/terminal.h"
+#include "device/wait.h"
 
 namespace {
 
-// A lone Esc is decided after a short wait; the look comes back for it.
-constexpr int EscapeWaitMs = 5;
 // Longest sleep in a key wait; signals and input end it sooner.
 constexpr int KeyWaitMs = 1000;
 
 }  // namespace
 
 void WaitMs(uint16_t ms) {
+  ActOnSignals();
   PresentNow();
   int64_t end = MonotonicMicros() + static_cast<int64_t>(ms) * 1000;
   for (;;) {
@@ -25,31 +25,23 @@ void WaitMs(uint16_t ms) {
     if (left <= 0) return LookAtTerminal();
     // Input is left waiting; a signal ends the sleep early for a redraw or a break.
     SleepMs(static_cast<int>((left + 999) / 1000));
+    ActOnSignals();
     PresentNow();
   }
 }
 
-int QueriesBeforeLook() {
-  if (SignalArrived || KeyQueued()) return 0;
-  return QueriesUntilLook();
-}
-
-void SkipQueries(int count) {
-  CountSkippedQueries(count);
-}
-
 bool KeyWaiting() {
-  PollDevice();
-  return KeyQueued();
+  CheckBreak();
+  return KeyQueued(TerminalInput);
 }
 
 uint8_t ReadKeyCode() {
   CheckBreak();
   for (;;) {
-    if (KeyQueued()) return TakeKey();
+    if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
     LookAtTerminal();
-    if (KeyQueued()) return TakeKey();
+    if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
     PresentNow();
-    WaitForInput(InputAwaitingEscape() ? EscapeWaitMs : KeyWaitMs);
+    WaitForInput(InputWaitMs(KeyWaitMs));
   }
 }

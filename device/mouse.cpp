@@ -5,8 +5,10 @@
 #include "device/mouse.h"
 
 #include "device/input.h"
+#include "device/pacing.h"
 #include "device/simulate.h"
 #include "device/terminal.h"
+#include "device/wait.h"
 
 constexpr uint16_t UnitsPerCell = 8;
 
@@ -32,9 +34,8 @@ static int UnitsOfCell(int cell) {
   return (cell - 1) * UnitsPerCell;
 }
 
-// The pointer in driver units, clamped to the range, after a fresh look at the terminal.
+// The pointer in driver units, clamped to the range, as the terminal last reported it.
 static void DriverPosition(uint16_t& x, uint16_t& y) {
-  PollDevice();
   uint16_t simulatedX = 0;
   uint16_t simulatedY = 0;
   int rawX = 0;
@@ -43,7 +44,7 @@ static void DriverPosition(uint16_t& x, uint16_t& y) {
     rawX = simulatedX;
     rawY = simulatedY;
   } else {
-    PointerReport pointer = LatestPointer();
+    PointerReport pointer = LatestPointer(TerminalInput);
     rawX = UnitsOfCell(ScreenColumnAt(pointer.Column));
     rawY = UnitsOfCell(ScreenRowAt(pointer.Row));
   }
@@ -71,8 +72,8 @@ void MouseHide() {
 
 uint16_t MouseButtons() {
   if (!Driver.Present) return 0;
-  PollDevice();
-  return LatestPointer().Buttons;
+  NoteButtonsRead();
+  return LatestPointer(TerminalInput).Buttons;
 }
 
 uint16_t MouseX() {

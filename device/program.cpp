@@ -10,8 +10,10 @@
 #include "device/console.h"
 #include "device/files.h"
 #include "device/input.h"
+#include "device/pacing.h"
 #include "device/report.h"
 #include "device/terminal.h"
+#include "device/wait.h"
 
 // ---- The command line ---------------------------------------------------------------------
 
@@ -78,7 +80,7 @@ void EndProgram(int exitCode) {
 void RunBreak() {
   BreakSignal = 0;
   BreakRunning = 1;
-  DiscardKeys();
+  DiscardKeys(TerminalInput);
   WriteChar(94);
   WriteChar(67);
   WriteChar(13);

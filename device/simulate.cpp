@@ -5,6 +5,7 @@
 
 #include "device/clock.h"
 #include "device/input.h"
+#include "device/wait.h"
 
 struct SimulatedDevices {
   bool Driver;
@@ -15,7 +16,7 @@ struct SimulatedDevices {
 static SimulatedDevices Simulated;
 
 void SimulateInput(const uint8_t* bytes, int count) {
-  FeedInput(bytes, count, MonotonicMillis());
+  FeedInput(TerminalInput, bytes, count, MonotonicMillis());
 }
 
 void SimulateInput(const char* bytes) {

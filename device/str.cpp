@@ -49,3 +49,19 @@ bool StrIs(const Str& text, const char* s) {
 bool SameStr(const Str& a, const Str& b) {
   return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, a.Length) == 0;
 }
+
+Str NumberText(int64_t number) {
+  // The magnitude as unsigned, so that the most negative number has one too.
+  uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
+  uint8_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Str text{};
+  if (number < 0) AppendChar(text, '-');
+  while (count > 0)
+    AppendChar(text, digits[--count]);
+  return text;
+}

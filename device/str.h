@@ -28,3 +28,5 @@ void TrimEnd(Str& text);
 bool StrIs(const Str& text, const char* s);
 // True when both hold the same bytes.
 bool SameStr(const Str& a, const Str& b);
+// Decimal text, no leading blanks or zeros, a minus sign for negative numbers.
+Str NumberText(int64_t number);

@@ -1,48 +1,23 @@
 // The real terminal behind the console: raw mode, the alternate screen, mouse and focus
-// reports, signals, the presenter that mirrors the cell grid, and the paced look at input.
-// Only device/ uses this header.
+// reports and the signals, taken at the start and handed back at every end. Frames and their
+// pace are in pacing.h, the wait for input in wait.h. Only device/ uses this header.
 #pragma once
 
 #include <csignal>
-#include <cstdint>
 
-// Takes the terminal when standard input and output are terminals (idempotent). Installs the
-// signal handlers in every case.
+// Takes the terminal on standard input and output when they are terminals (idempotent).
+// Installs the signal handlers in every case.
 void OpenTerminal();
-// Both standard input and standard output are terminals.
+// The same on these descriptors, taken as a terminal whatever they are (a test gives pipes);
+// settings change only where they are a terminal.
+void OpenTerminalOn(int inputFd, int outputFd);
+// Keys come from a terminal and frames go to one.
 bool TerminalPresent();
-// The bounded-rate look at the terminal: reads waiting input into the decoder, sends a frame
-// when one is due, and when nothing moved in two looks running waits in poll() until input
-// comes or the next thing is due (a held-back frame, a lone Esc's decision, the time given to
-// ExpectChangeAt, a signal). Every console, keyboard and mouse query calls it, in a coding run
-// several times a byte, so between looks it only counts down.
-extern int PollCountdown;
-extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
-void PollDeviceSlow();
-inline void PollDevice() {
-  if (--PollCountdown > 0 && !SignalArrived) return;
-  PollDeviceSlow();
-}
-// The pacing's side of QueriesBeforeLook and SkipQueries (console.h): the queries that cannot
-// reach a look, and counting those a loop took as they were.
-int QueriesUntilLook();
-void CountSkippedQueries(int count);
-// Reads waiting input and acts on signals now, whatever the pacing; never blocks.
-void LookAtTerminal();
-// Sends every changed cell now (before waits and at the end).
-void PresentNow();
-// Blocks until input arrives or timeoutMs passes (for ReadKeyCode and WaitMs); a signal ends
-// the wait early.
-void WaitForInput(int timeoutMs);
-// Sleeps, leaving input waiting; a signal ends the sleep early.
-void SleepMs(int ms);
-// The screen cell shown at a cell of the window, through the view on the terminal now.
-int ScreenColumnAt(int windowColumn);
-int ScreenRowAt(int windowRow);
 // Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
 // prints the final screen on the normal screen (plain text lines when output is no terminal).
 void CloseTerminal();
 
+extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
 // A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on; the program's end
 // (program.h) acts on it.
 extern volatile sig_atomic_t BreakSignal;
@@ -56,8 +31,3 @@ void HandBackTerminal();
 // Writes every byte, going on after a signal or a full output; false when the output refuses
 // them. Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, int count);
-
-// Each time a file's buffer is filled or written out: a sign that a run is moving, which keeps
-// the look from the idle wait.
-void NoteFileActivity();
-uint32_t FileActivityCount();

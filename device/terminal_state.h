@@ -1,5 +1,5 @@
-// The terminal module's state, shared with its signal handlers. Only terminal.cpp and
-// signals.cpp use it.
+// The terminal's state, shared with its signal handlers. Only terminal.cpp, pacing.cpp, wait.cpp
+// and signals.cpp use it.
 #pragma once
 
 #include <termios.h>
@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 
+#include "device/pacing.h"
 #include "device/presenter.h"
 
 constexpr int SequenceCapacity = 128;
@@ -14,8 +15,12 @@ constexpr int SequenceCapacity = 128;
 struct TerminalState {
   bool Opened;
   bool Closed;
-  bool InputTty;   // keys come from standard input
-  bool OutputTty;  // the presenter draws on standard output
+  // The descriptors keys come from and frames go to (standard input and output, or the pipes
+  // a test gives).
+  int InputFd;
+  int OutputFd;
+  bool InputTty;   // keys come from InputFd
+  bool OutputTty;  // the presenter draws on OutputFd
   bool Reports;    // mouse and focus reports are on (both are terminals)
   bool InputGone;  // the terminal hung up: nothing more to read
   // The program leads its own session (started straight from a terminal emulator or tmux):
@@ -32,17 +37,15 @@ struct TerminalState {
   int WindowColumns;
   int WindowRows;
   int ViewScreenRows;  // the rows of the screen the view was placed on
-  // The paced look.
-  bool Busy;     // the previous look found something
-  bool Working;  // a run moved file bytes lately: the terminal is looked at by the clock
+  // The wait: what the previous pass's end saw, and when the terminal was read.
+  bool Working;  // a run moved file bytes lately: the terminal is read by the clock
   int64_t LastLook;
-  int64_t LastFrame;
   int64_t LastFileMove;
   uint32_t LookedChanges;
   uint32_t LookedFiles;
-  bool InputUnshown;   // input came since the last frame: the next frame goes at once
-  bool FrameAnswered;  // the last frame answered input: the one after it goes at once too
-  int64_t ChangeDue;   // when the program changes the screen by itself next, 0 for never
+  int64_t ChangeDue;  // when the program changes the screen by itself next, 0 for never
+  bool ButtonsRead;   // the program read the buttons since a release was held back
+  FramePace Pace;
   // The status request asked at the start, and the terminal's answer to it.
   int64_t StatusAsked;
   int64_t RoundTrip;
@@ -51,10 +54,8 @@ struct TerminalState {
   bool NoticeShown;
   int NoticeColumns;
   int NoticeRows;
-  // Ctrl+C or Esc came under the notice: the keyboard leads the program to its end, giving
-  // EndKey.
+  // Ctrl+C or Esc came under the notice: the program is asked to end.
   bool Ending;
-  uint8_t EndKey;
   PresenterState Presenter;
 };
 

@@ -1,5 +1,5 @@
 // The main screen: the widget records, their layout and defaults, and the two drawings.
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 #include <initializer_list>
 

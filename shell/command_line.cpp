@@ -3,7 +3,7 @@
 
 #include "coding/coding_run.h"
 #include "device/program.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace {
 

@@ -1,17 +1,19 @@
 // The interactive loop. Each pass: show the pointer, hover colours, clicks (every one that
 // holds acts, in order), at most one key code, the key's action, then MainKey is cleared
-// unless it is Esc, which ends the program.
+// unless it is Esc, which ends the program; the pass ends in the wait for input.
 //
 // Sections: sensitive areas; hover; clicks; keys; the loop.
 #include "shell/interactive_loop.h"
 
 #include "coding/coding_run.h"
 #include "device/console.h"
+#include "device/keys.h"
 #include "device/mouse.h"
-#include "shell/main_screen.h"
+#include "screen/exit_screen.h"
+#include "screen/focus_ring.h"
+#include "screen/main_screen.h"
+#include "shell/help_about.h"
 #include "shell/main_sequence.h"
-#include "shell/start.h"
-#include "widgets/dialogs.h"
 
 namespace {
 
@@ -81,20 +83,21 @@ void ShowHover() {
 
 // ---- Clicks -------------------------------------------------------------------------------
 
-void DrawToEdit(PasswordField& field) {
-  DrawPasswordField(field);
+bool DrawToEdit(PasswordField& field) {
+  return DrawPasswordField(field);
 }
-void DrawToEdit(PathField& field) {
-  DrawPathField(field);
+bool DrawToEdit(PathField& field) {
+  return DrawPathField(field);
 }
 
-// Drawing an active field runs its edit loop until Enter, Esc or a click.
+// Drawing an active field runs its edit loop until Enter, Esc, Tab or a click; Tab hands the
+// focus round the ring.
 template <typename Field>
 void EditField(Field& field) {
   WaitMs(100);
   field.Active = true;
   MouseHide();
-  DrawToEdit(field);
+  if (DrawToEdit(field)) NextField();
   MouseShow();
 }
 
@@ -126,25 +129,25 @@ void HandleClicks() {
 // Backspace both 8, Alt+S is 31.
 void DispatchKey() {
   switch (MainKey) {
-    case 37:
+    case KeyAltK:
       ToggleCodeMode();
       break;
-    case 8:
+    case KeyBackspace:
       ShowHelp();
       break;
-    case 1:
+    case KeyCtrlA:
       ShowAbout();
       break;
-    case 22:
+    case KeyAltU:
       ToggleHidePassword();
       break;
-    case 3:
+    case KeyCtrlC:
       ShowExitScreen();
       break;
-    case 9:
+    case KeyTab:
       NextField();
       break;
-    case 31:
+    case KeyAltS:
       RunCoding();
       break;
     default:
@@ -163,7 +166,8 @@ void RunInteractiveLoop() {
     HandleClicks();
     if (KeyWaiting()) MainKey = ReadKeyCode();
     DispatchKey();
-    if (MainKey != 27) MainKey = 0;
-    if (MainKey == 27) ShowExitScreen();
+    if (MainKey != KeyEsc) MainKey = 0;
+    if (MainKey == KeyEsc) ShowExitScreen();
+    if (!AwaitInput()) ShowExitScreen();
   }
 }

@@ -6,9 +6,10 @@
 #include "device/mouse.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "screen/exit_screen.h"
+#include "screen/main_screen.h"
 #include "shell/command_line.h"
 #include "shell/interactive_loop.h"
-#include "shell/main_screen.h"
 #include "shell/start.h"
 
 uint8_t MainKey = 0;

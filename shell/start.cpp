@@ -1,35 +1,14 @@
-// Program start and the exit screen.
+// Program start: the mouse check, the information options and the wrong command line.
 #include "shell/start.h"
 
 #include "device/console.h"
 #include "device/mouse.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "screen/exit_screen.h"
 #include "shell/main_sequence.h"
 
 namespace {
-
-struct ExitLine {
-  int Column;
-  int Row;
-  int Color;
-  const char* Text;
-};
-
-// Row 4 stays blank.
-constexpr ExitLine ExitScreenLines[] = {
-    {16, 1, 15, "Velmo 0.1 - codes and decodes one file with a password"},
-    {25, 2, 13, "a light one-byte mask, not encryption"},
-    {28, 3, 11, "run without parameters for the full screen"},
-    {38, 5, 9, "use:"},
-    {12, 6, 10, "velmo.exe [(-/+)c] <input_file> <output_file> <password>"},
-    {36, 7, 12, "Switches:"},
-    {33, 8, 11, "  +c   - code  "},
-    {33, 9, 11, "  -c   - decode"},
-};
-
-// The usage text is the exit screen's from "use:" on.
-constexpr int FirstUsageRow = 5;
 
 // What --help adds to the usage text.
 constexpr const char* OptionLines[] = {
@@ -56,26 +35,7 @@ bool PrintUsage() {
   return written;
 }
 
-[[noreturn]] void EndOnExitScreen(int exitCode) {
-  ShowCursor();
-  SetTextMode(TextMode80x25);
-  ClearScreen();
-  for (const ExitLine& line : ExitScreenLines) {
-    MoveCursor(line.Column, line.Row);
-    SetTextColor(line.Color);
-    WriteText(StrOf(line.Text));
-  }
-  EndProgram(exitCode);
-}
-
 }  // namespace
-
-void HideCursor() {
-  SetCursorShape(CursorHiddenLine);
-}
-void ShowCursor() {
-  SetCursorShape(CursorShownLine);
-}
 
 [[noreturn]] static void ShowMouseError() {
   ShowCursor();
@@ -105,10 +65,6 @@ void AnswerInformationOptions() {
     return;
   }
   EndProgram(written ? 0 : RefusedExitCode);
-}
-
-void ShowExitScreen() {
-  EndOnExitScreen(0);
 }
 
 void RejectCommandLine() {

@@ -1,4 +1,4 @@
-// Program start and the exit screen: the program's entry and its ordinary end.
+// Program start: the program's entry, its information options and the ends it alone takes.
 #pragma once
 
 // Exit codes beside 0 (an ordinary end), 255 (a break) and a runtime error's code: a run
@@ -18,10 +18,5 @@ void AnswerInformationOptions();
 // What the start's reset found: a driver answers exactly when a person at a terminal can use
 // the keys and the pointer.
 extern bool MouseDriverFound;
-// The 80x25 exit screen with the banner and the usage text, then exit code 0.
-[[noreturn]] void ShowExitScreen();
-// The same screen for a wrong command line, with exit code 2.
+// The exit screen for a wrong command line, with exit code 2.
 [[noreturn]] void RejectCommandLine();
-// The hardware text cursor off (start line 32) and on (start line 6).
-void HideCursor();
-void ShowCursor();

@@ -1,4 +1,4 @@
-// The Help and About dialogs: a shared frame, an OK button and one modal loop.
+// Modal dialogs: a frame with a title bar, an OK button and one modal loop.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +14,10 @@ struct DialogBox {
   int16_t BodyColor;
 };
 
-extern DialogBox HelpBox, AboutBox;
-
-// Reset the dialog's main-screen button, fill its box and run the dialog; return after the
-// main screen has been redrawn.
-void ShowHelp();
-void ShowAbout();
-// Draw the dialog from the box and run the modal loop, which reads keys into MainKey and ends
-// on 13, 24 or a left click on OK.
-void HelpDialog(const DialogBox& box);
-void AboutDialog(const DialogBox& box);
-
-// The drawing alone: frame, title bar, OK button (placed and drawn) and title, then the
-// content lines.
+// The box of that size centred on the 80x50 screen, yellow frame on a light grey body.
+void PlaceDialogBox(DialogBox& box, int16_t width, int16_t height);
+// The drawing alone: frame, title bar, OK button (placed and drawn) and title.
 void DrawDialogFrame(const DialogBox& box, PushButton& okButton, const char* title);
-void DrawHelpContent(const DialogBox& box);
-void DrawAboutContent(const DialogBox& box);
+// Reads keys until Enter or Ctrl+X (also Alt+O, whose second code is 24) or a left click on
+// OK, starting from firstKey (a closing key ends the loop at once); returns the last key read.
+uint8_t RunDialogLoop(PushButton& okButton, uint8_t firstKey);

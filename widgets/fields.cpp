@@ -1,4 +1,4 @@
-// Entry fields: drawing, the caret's blink, the edit loop and the focus ring.
+// Entry fields: drawing, the caret's blink and the edit loop.
 //
 // Both kinds of field are drawn and edited through one view of their record; a path field
 // is a password field that is never masked.
@@ -6,17 +6,12 @@
 
 #include "device/clock.h"
 #include "device/console.h"
+#include "device/keys.h"
 #include "device/mouse.h"
-#include "shell/main_screen.h"
-#include "shell/start.h"
 #include "widgets/label.h"
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyTab = 9;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
 constexpr uint8_t FirstTyped = 32;
 constexpr uint8_t LastTyped = 122;
 
@@ -85,14 +80,14 @@ void ApplyKey(Str& text, uint8_t key, int16_t width) {
 // Keys without a character are taken by their second code, so the Left arrow types "K".
 uint8_t ReadEditKey() {
   uint8_t key = ReadKeyCode();
-  if (key == 0) key = ReadKeyCode();
+  if (key == KeyExtended) key = ReadKeyCode();
   return key;
 }
 
 enum class EditEnd { Finished, Tab };
 
-// A busy poll, as every loop of the program: each pass redraws the caret and looks at the
-// keyboard and the mouse.
+// Each pass redraws the caret and looks at the keyboard and the mouse, and ends in the wait
+// for input, which the caret's next change ends too. An end asked for ends editing as Esc.
 EditEnd RunEditLoop(const FieldView& view) {
   int caretColumn = view.X + view.Text->Length;
   KeepInView(caretColumn, view.Y, caretColumn, view.Y);
@@ -116,7 +111,8 @@ EditEnd RunEditLoop(const FieldView& view) {
       SetBackground(ScreenGrey);
     }
   } while (lastKey != KeyEnter && lastKey != KeyEsc &&
-           !MouseClicked(ClickColumn1, ClickRow1, ClickColumn2, ClickRow2, LeftButtonAlone));
+           !MouseClicked(ClickColumn1, ClickRow1, ClickColumn2, ClickRow2, LeftButtonAlone) &&
+           AwaitInput());
   return EditEnd::Finished;
 }
 
@@ -126,37 +122,11 @@ bool DrawAndEdit(const FieldView& view, bool& active) {
   DrawField(view);
   SetBackground(ScreenGrey);
   if (active && RunEditLoop(view) == EditEnd::Tab) return true;
-  HideCursor();
+  SetCursorShape(CursorHiddenLine);
   active = false;
   DrawField(view);
   SetBackground(ScreenGrey);
   return false;
-}
-
-// ---- Focus ring ----------------------------------------------------------------------------
-
-void MoveFocus() {
-  if (PasswordEntry.Active) {
-    PasswordEntry.Active = false;
-    InputPathField.Active = true;
-  } else if (InputPathField.Active) {
-    InputPathField.Active = false;
-    OutputPathField.Active = true;
-  } else if (OutputPathField.Active) {
-    OutputPathField.Active = false;
-    PasswordEntry.Active = true;
-  } else {
-    PasswordEntry.Active = true;
-  }
-}
-
-// One step of the ring: the fields in their fixed order, the one with the focus edited. True
-// when its loop ended with Tab; the fields after it are drawn by the next step.
-bool FocusStep() {
-  MoveFocus();
-  return DrawAndEdit(ViewOf(PasswordEntry), PasswordEntry.Active) ||
-         DrawAndEdit(ViewOf(InputPathField), InputPathField.Active) ||
-         DrawAndEdit(ViewOf(OutputPathField), OutputPathField.Active);
 }
 
 }  // namespace
@@ -201,16 +171,10 @@ void DrawFieldCaret(PasswordField& field, bool on) {
   DrawCaret(ViewOf(field), on);
 }
 
-void DrawPathField(PathField& field) {
-  if (DrawAndEdit(ViewOf(field), field.Active)) NextField();
+bool DrawPathField(PathField& field) {
+  return DrawAndEdit(ViewOf(field), field.Active);
 }
 
-void DrawPasswordField(PasswordField& field) {
-  if (DrawAndEdit(ViewOf(field), field.Active)) NextField();
-}
-
-void NextField() {
-  bool handedOn = true;
-  while (handedOn)
-    handedOn = FocusStep();
+bool DrawPasswordField(PasswordField& field) {
+  return DrawAndEdit(ViewOf(field), field.Active);
 }

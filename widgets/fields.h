@@ -1,4 +1,4 @@
-// Entry fields and the focus ring. Drawing an Active field runs its edit loop.
+// Entry fields. Drawing an Active field runs its edit loop.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +27,11 @@ struct PasswordField {
   bool Active;
 };
 
-// Draw the field and, if Active, edit it until Enter, Esc or a left click; Active is clear on
-// return. Leave text colour InkColor, background 7.
-void DrawPathField(PathField& field);
-void DrawPasswordField(PasswordField& field);
-// Moves the focus around PasswordEntry -> InputPathField -> OutputPathField -> PasswordEntry
-// and draws the three fields, editing the one that has the focus. A run of Tabs, however
-// long, goes round the ring without nesting.
-void NextField();
+// Draw the field and, if Active, edit it until Enter, Esc, Tab or a left click; leave text
+// colour InkColor, background 7. True when Tab handed the focus on: the field is then still
+// Active, for the caller to move the focus (the focus ring); else Active is clear on return.
+bool DrawPathField(PathField& field);
+bool DrawPasswordField(PasswordField& field);
 
 // The caret's blink, counted in ticks of elapsed time at 20,000 a second: on from the first
 // pass, then 4999 ticks off and 5001 on, so that one period is half a second on any machine.

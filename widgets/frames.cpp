@@ -56,27 +56,31 @@ void DrawGroupBox(GroupBox& box) {
   DrawTitleTab(box);
 }
 
-void DrawWindowFrame(WindowFrame& frame) {
-  int right = frame.X + frame.Width;
-  int bottom = frame.Y + frame.Height;
-  int separator = frame.Y + 2;
-  SetTextColor(frame.Color & 0xFF);
-  SetBackground(FramePaper);
-  PutGlyph(frame.X, frame.Y, GlyphTopLeft);
-  PutRun(frame.X + 1, right - 1, frame.Y, GlyphHorizontal);
-  PutGlyph(right, frame.Y, GlyphTopRight);
-  for (int row = frame.Y + 1; row <= bottom - 1; ++row) {
+void DrawTitledOutline(int16_t x, int16_t y, int16_t width, int16_t height) {
+  int right = x + width;
+  int bottom = y + height;
+  int separator = y + 2;
+  PutGlyph(x, y, GlyphTopLeft);
+  PutRun(x + 1, right - 1, y, GlyphHorizontal);
+  PutGlyph(right, y, GlyphTopRight);
+  for (int row = y + 1; row <= bottom - 1; ++row) {
     bool onSeparator = row == separator;
-    PutGlyph(frame.X, row, onSeparator ? GlyphTeeRight : GlyphVertical);
+    PutGlyph(x, row, onSeparator ? GlyphTeeRight : GlyphVertical);
     PutGlyph(right, row, onSeparator ? GlyphTeeLeft : GlyphVertical);
   }
-  PutGlyph(frame.X, bottom, GlyphBottomLeft);
+  PutGlyph(x, bottom, GlyphBottomLeft);
   // The bottom edge and the separator line grow together, column by column.
-  for (int column = frame.X + 1; column <= right - 1; ++column) {
+  for (int column = x + 1; column <= right - 1; ++column) {
     PutGlyph(column, bottom, GlyphHorizontal);
     PutGlyph(column, separator, GlyphHorizontal);
   }
   PutGlyph(right, bottom, GlyphBottomRight);
+}
+
+void DrawWindowFrame(WindowFrame& frame) {
+  SetTextColor(frame.Color & 0xFF);
+  SetBackground(FramePaper);
+  DrawTitledOutline(frame.X, frame.Y, frame.Width, frame.Height);
   MoveCursor(frame.X + 1, frame.Y + 1);
   SetTextColor(frame.Color & 0xFF);
   WriteChar(GlyphBlank);

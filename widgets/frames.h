@@ -1,4 +1,4 @@
-// Double-line frames: the box outline, titled group boxes and the main window frame.
+// Double-line frames: the box outline, the titled outline, group boxes and the window frame.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct WindowFrame {
 
 // The outline of (x, y, width, height) in the current colours; the interior is not written.
 void DrawBoxOutline(int16_t x, int16_t y, int16_t width, int16_t height);
+// The outline with a separator line two rows below the top, under a title row: the window
+// frame's and the dialogs'.
+void DrawTitledOutline(int16_t x, int16_t y, int16_t width, int16_t height);
 // Leaves text colour Color, background unchanged.
 void DrawGroupBox(GroupBox& box);
 // Leaves text colour Color, background 1 (blue).

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "coding/file_info.h"
 #include "device/console.h"
 #include "widgets/label.h"
 

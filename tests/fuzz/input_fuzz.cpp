@@ -26,6 +26,7 @@ constexpr int ShortestReport = 6;  // ESC [ M and three bytes
 constexpr int64_t Pauses[4] = {0, 5, 30, 600};
 
 int64_t Now = 0;
+InputState State;
 
 void Check(bool holds, const char* what) {
   if (holds) return;
@@ -52,12 +53,12 @@ bool KnownScan(int scan) {
 // Takes every queued key; returns how many codes there were.
 int TakeAllKeys() {
   int codes = 0;
-  while (KeyQueued()) {
-    uint8_t code = TakeKey();
+  while (KeyQueued(State)) {
+    uint8_t code = TakeKey(State);
     codes++;
     if (code != 0) continue;
-    Check(KeyQueued(), "an extended key without its scan code");
-    uint8_t scan = TakeKey();
+    Check(KeyQueued(State), "an extended key without its scan code");
+    uint8_t scan = TakeKey(State);
     codes++;
     Check(KnownScan(scan), "an extended key with a scan code no key gives");
   }
@@ -66,7 +67,7 @@ int TakeAllKeys() {
 }
 
 void CheckPointer() {
-  PointerReport pointer = LatestPointer();
+  PointerReport pointer = LatestPointer(State);
   Check(pointer.Column >= 1 && pointer.Column <= PointerLimit, "pointer column out of range");
   Check(pointer.Row >= 1 && pointer.Row <= PointerLimit, "pointer row out of range");
   Check((pointer.Buttons & ~7) == 0, "a button beyond left, right and middle");
@@ -74,25 +75,21 @@ void CheckPointer() {
 
 // Notches and bytes since the input began.
 void CheckWheel(int& notches, int bytes) {
-  WheelTurn turn = TakeWheel();
+  WheelTurn turn = TakeWheel(State);
   notches += std::abs(turn.Rows) + std::abs(turn.Columns);
   Check(notches * ShortestReport <= bytes, "more wheel notches than reports");
 }
 
 void Feed(const char* bytes) {
-  FeedInput(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(std::strlen(bytes)), Now);
+  FeedInput(State, reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(std::strlen(bytes)),
+            Now);
 }
 
-// Whatever the previous input left: the decoder at rest, nothing queued or held, the pointer
-// at the top-left cell.
+// Whatever the previous input left: a fresh decoder, at rest, nothing queued or held, the
+// pointer at the top-left cell.
 void StartAfresh() {
   Now += 10000;
-  SettleInput(Now);
-  DiscardKeys();
-  TakeWheel();
-  Feed("\x1b[O\x1b[<35;1;1M");
-  ReleaseHeldButtons();
-  Now += 1000;
+  State = InputState{};
 }
 
 }  // namespace
@@ -108,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count > size - at) count = size - at;
     Now += Pauses[control >> 6];
     // As the program looks: held releases go first, then the read, then the waits decided.
-    ReleaseHeldButtons();
-    FeedInput(data + at, static_cast<int>(count), Now);
-    SettleInput(Now);
+    ReleaseHeldButtons(State);
+    FeedInput(State, data + at, static_cast<int>(count), Now);
+    SettleInput(State, Now);
     at += count;
     bytes += static_cast<int>(count);
     CheckPointer();
@@ -119,14 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A long pause settles every sequence, and a plain key then reads as itself.
   Now += 1000;
-  SettleInput(Now);
-  Check(!InputAwaitingEscape(), "still inside a sequence after a long pause");
+  SettleInput(State, Now);
+  Check(!InputAwaitingEscape(State), "still inside a sequence after a long pause");
   TakeAllKeys();
   Feed("\x1b[B");
-  Check(KeyQueued() && TakeKey() == 0 && KeyQueued() && TakeKey() == 80, "Down lost");
-  Check(!KeyQueued(), "more than Down");
+  Check(KeyQueued(State) && TakeKey(State) == 0 && KeyQueued(State) && TakeKey(State) == 80,
+        "Down lost");
+  Check(!KeyQueued(State), "more than Down");
   Feed("\x1b[O");
-  Check(LatestPointer().Buttons == 0, "a button held after the focus was lost");
+  Check(LatestPointer(State).Buttons == 0, "a button held after the focus was lost");
   CheckPointer();
   return 0;
 }

@@ -19,7 +19,7 @@
 #include "device/mouse.h"
 #include "device/simulate.h"
 #include "device/terminal.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 #include "tests/unit/test_screen.h"
 
 namespace fs = std::filesystem;
@@ -304,29 +304,26 @@ TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
   EXPECT_EQ(Text(AttrLabel.Text), "Attr: A");
 }
 
-// The terminal is looked at after a fixed number of pointer and key queries. Bytes handled as a
-// block must count as many queries as the passes would have made one by one, or the run would
-// look for Esc and the pointer less often than its passes ask: the pointer's column and row and
-// the key test each pass, and the buttons as well while the pointer is over Close.
-TEST_F(CodingRun, BytesHandledAsABlockCountTheQueriesOfTheirPasses) {
+// Bytes handled as a block stand for passes that redraw the Close button as the pointer
+// leaves it: wherever the pointer is (no driver, away from Close, over it), the output is
+// every byte masked and the bar ends full.
+TEST_F(CodingRun, BytesHandledAsABlockGiveTheOutputOfTheirPasses) {
   struct Case {
     bool Driver;
     int Column, Row;
-    int QueriesPerPass;
   };
-  const Case cases[] = {{false, 1, 1, 1}, {true, 1, 1, 3}, {true, 75, 5, 4}};
-  const int size = 1000;
-  WriteAll(Dir / "in", Pattern(size));
+  const Case cases[] = {{false, 1, 1}, {true, 1, 1}, {true, 75, 5}};
+  const std::string source = Pattern(150000);
+  WriteAll(Dir / "in", source);
   for (const Case& c : cases) {
     SimulateMouseDriver(c.Driver);
     MouseReset();
     SimulateDriverPosition(static_cast<uint16_t>((c.Column - 1) * 8),
                            static_cast<uint16_t>((c.Row - 1) * 8));
-    const int start = 100000;
-    PollCountdown = start;
     Run(true, Dir / "in", Dir / "out", "x");
-    ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.QueriesPerPass;
-    // The signature's pass and one pass a byte.
-    EXPECT_EQ(start - PollCountdown, (size + 1) * c.QueriesPerPass) << c.QueriesPerPass;
+    ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.Column;
+    EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x")) << c.Column;
+    EXPECT_EQ(RunProgress.Position, static_cast<int64_t>(source.size())) << c.Column;
+    EXPECT_TRUE(ScreenShows(67, 45, "100 %")) << c.Column;
   }
 }

@@ -5,9 +5,9 @@
 #include "device/console.h"
 #include "device/mouse.h"
 #include "device/simulate.h"
+#include "shell/help_about.h"
 #include "shell/main_sequence.h"
 #include "tests/unit/test_screen.h"
-#include "widgets/dialogs.h"
 
 namespace {
 

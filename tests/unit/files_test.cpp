@@ -21,6 +21,7 @@
 #include "device/files.h"
 #include "device/program.h"
 #include "device/terminal.h"
+#include "device/wait.h"
 
 namespace {
 

@@ -8,23 +8,34 @@
 
 namespace {
 
+// The decoder's state: every test starts from a fresh one.
+InputState State;
+
+class Input : public ::testing::Test {
+ protected:
+  void SetUp() override { State = InputState{}; }
+};
+
+class Wheel : public Input {};
+
 constexpr int64_t Later = 1000;  // past any wait the decoder might be in
 
 std::vector<int> Drain() {
   std::vector<int> codes;
-  while (KeyQueued())
-    codes.push_back(TakeKey());
+  while (KeyQueued(State))
+    codes.push_back(TakeKey(State));
   return codes;
 }
 
 void Feed(const std::string& bytes, int64_t nowMs) {
-  FeedInput(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), nowMs);
+  FeedInput(State, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+            nowMs);
 }
 
 // Feeds the bytes at t = 0 and lets every wait pass.
 std::vector<int> Decode(const std::string& bytes) {
   Feed(bytes, 0);
-  SettleInput(Later);
+  SettleInput(State, Later);
   return Drain();
 }
 
@@ -99,33 +110,33 @@ const KeyCase KeyCases[] = {
     {"\033[2;1$yk\033[?1$pq", {'k', 'q'}},
 };
 
-TEST(Input, DecodesEachSequenceToItsKeyCodes) {
+TEST_F(Input, DecodesEachSequenceToItsKeyCodes) {
   for (const KeyCase& c : KeyCases) {
     EXPECT_EQ(Decode(c.Bytes), c.Codes) << "bytes: " << testing::PrintToString(c.Bytes);
-    EXPECT_FALSE(InputAwaitingEscape());
+    EXPECT_FALSE(InputAwaitingEscape(State));
   }
 }
 
-TEST(Input, SplitReadsDecodeAsWhole) {
+TEST_F(Input, SplitReadsDecodeAsWhole) {
   for (const KeyCase& c : KeyCases) {
     std::string bytes = c.Bytes;
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
       Feed(bytes.substr(0, cut), 0);
       Feed(bytes.substr(cut), 10);
-      SettleInput(Later);
+      SettleInput(State, Later);
       EXPECT_EQ(Drain(), c.Codes) << testing::PrintToString(bytes) << " cut at " << cut;
     }
   }
 }
 
-TEST(Input, LoneEscIsDecidedAfterItsWait) {
+TEST_F(Input, LoneEscIsDecidedAfterItsWait) {
   Feed("\033", 100);
-  EXPECT_TRUE(InputAwaitingEscape());
-  SettleInput(120);
-  EXPECT_FALSE(KeyQueued());
-  SettleInput(140);
+  EXPECT_TRUE(InputAwaitingEscape(State));
+  SettleInput(State, 120);
+  EXPECT_FALSE(KeyQueued(State));
+  SettleInput(State, 140);
   EXPECT_EQ(Drain(), std::vector<int>{27});
-  EXPECT_FALSE(InputAwaitingEscape());
+  EXPECT_FALSE(InputAwaitingEscape(State));
 
   // An Esc followed a while later by a letter is Esc then the letter, not Alt.
   Feed("\033", 200);
@@ -135,19 +146,19 @@ TEST(Input, LoneEscIsDecidedAfterItsWait) {
   // Two at once: the first is a lone Esc at once, the second after its wait.
   Feed("\033\033", 300);
   EXPECT_EQ(Drain(), std::vector<int>{27});
-  SettleInput(340);
+  SettleInput(State, 340);
   EXPECT_EQ(Drain(), std::vector<int>{27});
 
   // Alt+O and Alt+P look like the start of longer sequences until the wait says otherwise.
   Feed("\033O", 400);
   Feed("\033P", 440);
-  SettleInput(480);
+  SettleInput(State, 480);
   EXPECT_EQ(Drain(), (std::vector<int>{0, 24, 0, 25}));
 }
 
 // The first byte of a longer sequence with nothing after it reads, after its wait, as ESC
 // with that byte would if it began nothing; the key typed after it is never swallowed.
-TEST(Input, ALoneFirstByteIsDecidedAfterItsWaitAndTheNextKeyCounts) {
+TEST_F(Input, ALoneFirstByteIsDecidedAfterItsWaitAndTheNextKeyCounts) {
   const KeyCase cases[] = {
       {"\033", {27}}, {"\033O", {0, 24}}, {"\033P", {0, 25}}, {"\033]", {}},
       {"\033^", {}},  {"\033_", {}},      {"\033[", {}},      {"\xeb", {0, 37}},
@@ -158,15 +169,15 @@ TEST(Input, ALoneFirstByteIsDecidedAfterItsWaitAndTheNextKeyCounts) {
     std::vector<int> expected = c.Codes;
     expected.push_back('x');
     Feed(c.Bytes, now);
-    EXPECT_TRUE(InputAwaitingEscape());
+    EXPECT_TRUE(InputAwaitingEscape(State));
     Feed("x", now + 100);
     EXPECT_EQ(Drain(), expected) << testing::PrintToString(c.Bytes);
-    EXPECT_FALSE(InputAwaitingEscape());
+    EXPECT_FALSE(InputAwaitingEscape(State));
     now += 1000;
   }
 }
 
-TEST(Input, CutOffSequencesAreGivenUpAfterAPause) {
+TEST_F(Input, CutOffSequencesAreGivenUpAfterAPause) {
   const char* pieces[] = {"\033]0;title", "\033[1;", "\033P1$r", "\033[M !"};
   int64_t now = 0;
   for (const char* piece : pieces) {
@@ -178,9 +189,9 @@ TEST(Input, CutOffSequencesAreGivenUpAfterAPause) {
   }
 }
 
-TEST(Input, SgrMouseReportsSetPositionAndButtons) {
+TEST_F(Input, SgrMouseReportsSetPositionAndButtons) {
   Decode("\033[O\033[<35;12;7M");  // nothing held from before; the pointer moves
-  PointerReport p = LatestPointer();
+  PointerReport p = LatestPointer(State);
   EXPECT_EQ(p.Column, 12);
   EXPECT_EQ(p.Row, 7);
   EXPECT_EQ(p.Buttons, 0);
@@ -205,16 +216,17 @@ TEST(Input, SgrMouseReportsSetPositionAndButtons) {
   };
   for (const Step& s : steps) {
     Decode(s.Bytes);
-    EXPECT_EQ(LatestPointer().Buttons, s.Buttons) << testing::PrintToString(std::string(s.Bytes));
+    EXPECT_EQ(LatestPointer(State).Buttons, s.Buttons)
+        << testing::PrintToString(std::string(s.Bytes));
   }
-  EXPECT_EQ(LatestPointer().Column, 14);
-  EXPECT_EQ(LatestPointer().Row, 9);
+  EXPECT_EQ(LatestPointer(State).Column, 14);
+  EXPECT_EQ(LatestPointer(State).Row, 9);
   EXPECT_TRUE(Drain().empty());
 }
 
 // After a click rxvt-unicode reports every plain move as a drag of the left button: motion
 // only moves the pointer, and a report with the release letter never presses.
-TEST(Input, MotionAndReleaseReportsNeverPress) {
+TEST_F(Input, MotionAndReleaseReportsNeverPress) {
   struct Report {
     int Code;
     char Final;  // 'M' or 'm' for SGR, 'X' for X10
@@ -234,63 +246,63 @@ TEST(Input, MotionAndReleaseReportsNeverPress) {
       bytes = "\033[<" + std::to_string(r.Code) + ";" + std::to_string(column) + ";18" + r.Final;
     }
     Feed(bytes, 0);
-    EXPECT_EQ(LatestPointer().Buttons, 0) << testing::PrintToString(bytes);
-    EXPECT_EQ(LatestPointer().Column, column) << testing::PrintToString(bytes);
-    EXPECT_EQ(LatestPointer().Row, 18);
-    ReleaseHeldButtons();
-    EXPECT_EQ(LatestPointer().Buttons, 0);
+    EXPECT_EQ(LatestPointer(State).Buttons, 0) << testing::PrintToString(bytes);
+    EXPECT_EQ(LatestPointer(State).Column, column) << testing::PrintToString(bytes);
+    EXPECT_EQ(LatestPointer(State).Row, 18);
+    ReleaseHeldButtons(State);
+    EXPECT_EQ(LatestPointer(State).Buttons, 0);
     column++;
   }
-  TakeWheel();
+  TakeWheel(State);
   EXPECT_TRUE(Drain().empty());
 }
 
-TEST(Input, LegacyMouseReportsAndFocus) {
+TEST_F(Input, LegacyMouseReportsAndFocus) {
   Decode("\033[M !!");  // left down at 1,1
-  EXPECT_EQ(LatestPointer().Buttons, 1);
-  EXPECT_EQ(LatestPointer().Column, 1);
+  EXPECT_EQ(LatestPointer(State).Buttons, 1);
+  EXPECT_EQ(LatestPointer(State).Column, 1);
   Decode("\033[M@*+");  // drag to 10,11
-  EXPECT_EQ(LatestPointer().Column, 10);
-  EXPECT_EQ(LatestPointer().Row, 11);
+  EXPECT_EQ(LatestPointer(State).Column, 10);
+  EXPECT_EQ(LatestPointer(State).Row, 11);
   Decode("\033[M#*+");  // release
-  EXPECT_EQ(LatestPointer().Buttons, 0);
+  EXPECT_EQ(LatestPointer(State).Buttons, 0);
 
   Decode("\033[<0;5;5M\033[<2;5;5M\033[I");
-  EXPECT_EQ(LatestPointer().Buttons, 3);
+  EXPECT_EQ(LatestPointer(State).Buttons, 3);
   Decode("\033[O");
-  EXPECT_EQ(LatestPointer().Buttons, 0);
+  EXPECT_EQ(LatestPointer(State).Buttons, 0);
   EXPECT_TRUE(Drain().empty());
 }
 
 // The terminal's answer to a status request types nothing; each one is counted, whole or cut
 // across two reads.
-TEST(Input, StatusAnswersTypeNothingAndAreCounted) {
-  uint32_t before = StatusAnswers();
+TEST_F(Input, StatusAnswersTypeNothingAndAreCounted) {
+  uint32_t before = StatusAnswers(State);
   EXPECT_EQ(Decode("\033[0nx"), std::vector<int>{'x'});
   Feed("\033[", 0);
   Feed("0n", 1);
   EXPECT_TRUE(Drain().empty());
-  EXPECT_EQ(StatusAnswers(), before + 2);
+  EXPECT_EQ(StatusAnswers(State), before + 2);
 }
 
 // A quick tap comes as press and release in one read: the press stays visible until the next
 // look lets the release go. A release in a later read takes effect at once.
-TEST(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {
+TEST_F(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {
   Feed("\033[<0;5;6M\033[<0;5;6m", 0);
-  EXPECT_EQ(LatestPointer().Buttons, 1);
-  ReleaseHeldButtons();
-  EXPECT_EQ(LatestPointer().Buttons, 0);
+  EXPECT_EQ(LatestPointer(State).Buttons, 1);
+  ReleaseHeldButtons(State);
+  EXPECT_EQ(LatestPointer(State).Buttons, 0);
 
   Feed("\033[<2;5;6M", 0);
   Feed("\033[<2;5;6m", 0);
-  EXPECT_EQ(LatestPointer().Buttons, 0);
+  EXPECT_EQ(LatestPointer(State).Buttons, 0);
 
   Feed("\033[<0;5;6M\033[<0;5;6m\033[<0;5;6M", 0);  // pressed again: nothing held back
-  ReleaseHeldButtons();
-  EXPECT_EQ(LatestPointer().Buttons, 1);
+  ReleaseHeldButtons(State);
+  EXPECT_EQ(LatestPointer(State).Buttons, 1);
 }
 
-TEST(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
+TEST_F(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
   std::vector<int> codes = Decode(std::string(300, 'k'));
   EXPECT_EQ(codes.size(), 256u);
 
@@ -298,28 +310,28 @@ TEST(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
   EXPECT_EQ(codes.size(), 255u);
   EXPECT_EQ(codes.back(), 'k');
   Feed("ab\033[A", 0);
-  EXPECT_TRUE(KeyQueued());
-  DiscardKeys();
-  EXPECT_FALSE(KeyQueued());
+  EXPECT_TRUE(KeyQueued(State));
+  DiscardKeys(State);
+  EXPECT_FALSE(KeyQueued(State));
 }
 
-TEST(Input, SurvivesRandomBytesAndRecovers) {
+TEST_F(Input, SurvivesRandomBytesAndRecovers) {
   std::mt19937 random(12345);
   int64_t now = 0;
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bytes(1 + random() % 64);
     for (uint8_t& b : bytes)
       b = static_cast<uint8_t>(random());
-    FeedInput(bytes.data(), static_cast<int>(bytes.size()), now);
+    FeedInput(State, bytes.data(), static_cast<int>(bytes.size()), now);
     now += random() % 50;
     Drain();
-    PointerReport p = LatestPointer();
+    PointerReport p = LatestPointer(State);
     EXPECT_GE(p.Column, 1);
     EXPECT_GE(p.Row, 1);
     EXPECT_EQ(p.Buttons & ~7, 0);
   }
   // Whatever state the garbage left, a pause brings the decoder back.
-  SettleInput(now + Later);
+  SettleInput(State, now + Later);
   Drain();
   Feed("\033[B", now + 2 * Later);
   EXPECT_EQ(Drain(), (std::vector<int>{0, 80}));
@@ -327,18 +339,18 @@ TEST(Input, SurvivesRandomBytesAndRecovers) {
 
 }  // namespace
 
-TEST(Wheel, NotchesCountByDirectionAndHoldNoButton) {
+TEST_F(Wheel, NotchesCountByDirectionAndHoldNoButton) {
   Decode("\033[O");  // no button held from before
-  TakeWheel();
+  TakeWheel(State);
   // up, down, down, Shift+down, sideways right, sideways left, and a release form ignored
   Decode(
       "\033[<64;5;5M\033[<65;5;5M\033[<65;5;5M\033[<69;5;5M\033[<67;5;5M\033[<66;5;5M"
       "\033[<65;5;5m");
-  WheelTurn turn = TakeWheel();
+  WheelTurn turn = TakeWheel(State);
   EXPECT_EQ(turn.Rows, 1);
   EXPECT_EQ(turn.Columns, 1);
-  EXPECT_EQ(LatestPointer().Buttons, 0);
-  turn = TakeWheel();
+  EXPECT_EQ(LatestPointer(State).Buttons, 0);
+  turn = TakeWheel(State);
   EXPECT_EQ(turn.Rows, 0);
   EXPECT_EQ(turn.Columns, 0);
 }

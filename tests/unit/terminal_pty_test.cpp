@@ -17,6 +17,7 @@
 
 #include "device/clock.h"
 #include "device/console.h"
+#include "device/pacing.h"
 #include "device/terminal.h"
 
 namespace {
@@ -139,7 +140,7 @@ void DrawAndIdle() {
   MoveCursor(30, 20);
   WriteText(StrOf("VelmoIdles"));
   for (;;)
-    KeyWaiting();
+    AwaitInput();
 }
 
 }  // namespace
@@ -258,8 +259,8 @@ TEST(TerminalPty, MouseReportsInFlightAtTheEndAreDropped) {
     SetTextMode(TextMode80x25);
     WriteText(StrOf("ending"));
     // A key typed after the start-up answer: once it is read, so is the answer.
-    while (!KeyWaiting()) {
-    }
+    while (!KeyWaiting())
+      AwaitInput();
     ReadKeyCode();
     CloseTerminal();
     ReadWhatFollows();

@@ -7,7 +7,8 @@
 
 #include "device/mouse.h"
 #include "device/simulate.h"
-#include "shell/main_screen.h"
+#include "screen/focus_ring.h"
+#include "screen/main_screen.h"
 #include "tests/unit/test_screen.h"
 #include "widgets/fields.h"
 
@@ -283,11 +284,16 @@ TEST(NextField, TabGoesRoundTheRingFromEachField) {
     SetUpRing();
     *c.Active = true;
     SimulateInput("1\t2\t3\t4\r");
+    // Tab hands the focus on; the caller moves it round the ring.
+    bool handedOn = false;
     if (c.Active == &PasswordEntry.Active) {
-      DrawPasswordField(PasswordEntry);
+      handedOn = DrawPasswordField(PasswordEntry);
     } else {
-      DrawPathField(c.Active == &InputPathField.Active ? InputPathField : OutputPathField);
+      handedOn =
+          DrawPathField(c.Active == &InputPathField.Active ? InputPathField : OutputPathField);
     }
+    EXPECT_TRUE(handedOn);
+    NextField();
     EXPECT_TRUE(StrIs(PasswordEntry.Text, c.Password));
     EXPECT_TRUE(StrIs(InputPathField.Text, c.Input));
     EXPECT_TRUE(StrIs(OutputPathField.Text, c.Output));

@@ -1,0 +1,273 @@
+// The wait for input.
+//
+//   Signals            acted on by the main line
+//   Reading            the terminal's bytes into the decoder
+//   Under the notice   the program held; Ctrl+C or Esc ask it to end
+//   The pass's end     what changed presented, then sleep until input or the next thing due
+#include "device/wait.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "device/clock.h"
+#include "device/console.h"
+#include "device/console_state.h"
+#include "device/keys.h"
+#include "device/pacing.h"
+#include "device/program.h"
+#include "device/terminal.h"
+#include "device/terminal_state.h"
+#include "device/view.h"
+
+InputState TerminalInput = {};
+
+namespace {
+
+// While a run works (it moved file bytes lately) the terminal is read at most this often, so
+// that a run's passes cost no system call each; the look still comes within the millisecond.
+constexpr int64_t LookIntervalMicros = 900;
+// A run that moved file bytes this recently is never held up by the idle wait.
+constexpr int64_t FileQuietMicros = 100000;
+// The idle wait ends on input, a signal, a frame's or the screen's own change's time, and at
+// the latest after this.
+constexpr int IdleWaitMs = 1000;
+// The longest sleep under the notice; input and signals end it sooner.
+constexpr int HoldWaitMs = 1000;
+
+uint32_t FileActivity = 0;
+
+}  // namespace
+
+void NoteFileActivity() {
+  FileActivity++;
+}
+
+uint32_t FileActivityCount() {
+  return FileActivity;
+}
+
+// ---- Signals ----------------------------------------------------------------------------
+
+void ActOnSignals() {
+  if (!SignalArrived) return;
+  SignalArrived = 0;
+  if (BreakSignal) RunBreak();
+  if (ResizeSignal || RedrawSignal) {
+    ResizeSignal = 0;
+    RedrawSignal = 0;
+    ReadWindowSize();
+    Term.Presenter.Valid = false;
+    Term.NoticeShown = false;
+  }
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+namespace {
+
+// The wheel scrolls the view; it means nothing else to the program.
+void ScrollByWheel() {
+  WheelTurn turn = TakeWheel(TerminalInput);
+  if (turn.Rows == 0 && turn.Columns == 0) return;
+  FitViewToWindow();
+  ScrollView(Term.Presenter.View, turn.Rows * WheelStep, turn.Columns * WheelStep, Console.Columns,
+             Console.Rows);
+}
+
+// A release that came in the same read as its press is held back until the program has read
+// the buttons, so that a quick tap is seen as a click. True when a button went up.
+bool LetGoHeldButtons() {
+  if (!Term.ButtonsRead) return false;
+  uint16_t buttons = LatestPointer(TerminalInput).Buttons;
+  ReleaseHeldButtons(TerminalInput);
+  return LatestPointer(TerminalInput).Buttons != buttons;
+}
+
+// One read of what the terminal sent; true when there was something for the program: bytes,
+// a button let go or a lone Esc decided.
+bool ReadTerminal(int64_t now) {
+  InputState& input = TerminalInput;
+  bool got = LetGoHeldButtons();
+  if (Term.InputTty && !Term.InputGone) {
+    uint8_t bytes[4096];
+    ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
+    if (count > 0) {
+      FeedInput(input, bytes, static_cast<int>(count), now / 1000);
+      if (ReleasesHeld(input)) Term.ButtonsRead = false;
+      got = true;
+    }
+  }
+  bool queued = KeyQueued(input);
+  SettleInput(input, now / 1000);
+  if (KeyQueued(input) != queued) got = true;
+  if (!Term.Answers && StatusAnswers(input) > 0) {
+    Term.Answers = true;
+    Term.RoundTrip = now - Term.StatusAsked;
+  }
+  if (got) Term.Pace.InputUnshown = true;
+  return got;
+}
+
+// Input for the program: none once it is asked to end.
+bool ReadInput(int64_t now) {
+  bool got = ReadTerminal(now);
+  ScrollByWheel();
+  if (Term.Ending) {
+    DiscardKeys(TerminalInput);
+    ForgetButtons(TerminalInput);
+  }
+  return got;
+}
+
+// ---- Under the notice -------------------------------------------------------------------
+
+// Only where the keys come from the terminal that shows the notice: without them nothing
+// could end the hold.
+bool NoticeHolds() {
+  return WindowTooSmall() && TerminalTaken && Term.InputTty && Term.OutputTty && !Term.InputGone &&
+         !Term.Ending;
+}
+
+// Under the notice only Ctrl+C and Esc count; they end the hold and ask the program to end.
+void DropInputUnderNotice() {
+  while (KeyQueued(TerminalInput)) {
+    uint8_t key = TakeKey(TerminalInput);
+    if (key == KeyExtended) {
+      TakeKey(TerminalInput);  // an extended key's scan code
+    } else if (key == KeyCtrlC || key == KeyEsc) {
+      Term.Ending = true;
+    }
+  }
+  ForgetButtons(TerminalInput);
+  TakeWheel(TerminalInput);
+}
+
+// While the window is too small for a view the program waits here, at the end of a pass:
+// nothing it did could be seen, and a run pauses. Input that came before a resize is read
+// first, so that the resize never lets it through.
+void HoldUnderNotice() {
+  while (NoticeHolds()) {
+    PresentNow();
+    WaitForInput(InputWaitMs(HoldWaitMs));
+    ReadTerminal(MonotonicMicros());
+    DropInputUnderNotice();
+    ActOnSignals();
+  }
+}
+
+// ---- The pass's end ---------------------------------------------------------------------
+
+// The pass drew something or moved file bytes since the previous pass's end.
+bool PassMoved(int64_t now) {
+  uint32_t changes = ScreenChangeCount();
+  uint32_t files = FileActivityCount();
+  bool moved = changes != Term.LookedChanges || files != Term.LookedFiles;
+  if (files != Term.LookedFiles) Term.LastFileMove = now;
+  Term.LookedChanges = changes;
+  Term.LookedFiles = files;
+  Term.Working = now - Term.LastFileMove < FileQuietMicros;
+  return moved;
+}
+
+// The longest the idle wait may last: until a held-back frame is due, a lone Esc is to be
+// decided, or the screen changes by itself; -1 when the change is due already, so the
+// program's next pass makes it before anything waits.
+int IdleTimeout(int64_t now, int frameDueMs) {
+  int timeout = InputWaitMs(IdleWaitMs);
+  if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
+  if (Term.ChangeDue == 0) return timeout;
+  int64_t left = Term.ChangeDue - now;
+  if (left <= 0) {
+    Term.ChangeDue = 0;
+    return -1;
+  }
+  return left < timeout * int64_t{1000} ? static_cast<int>((left + 999) / 1000) : timeout;
+}
+
+// Nothing new came, the pass drew nothing and moved no file byte, and no key waits: the next
+// pass could only repeat this one, so the program sleeps until input comes or the next thing
+// is due.
+bool PassIsIdle(bool moved, bool input) {
+  return !moved && !input && !Term.Working && Term.InputTty && !KeyQueued(TerminalInput);
+}
+
+}  // namespace
+
+int InputWaitMs(int longestMs) {
+  int64_t settles = InputSettlesAt(TerminalInput);
+  if (settles == 0) return longestMs;
+  int64_t left = settles - MonotonicMillis();
+  if (left < 0) return 0;
+  return left < longestMs ? static_cast<int>(left) : longestMs;
+}
+
+void LookAtTerminal() {
+  ActOnSignals();
+  ReadInput(MonotonicMicros());
+}
+
+void NoteButtonsRead() {
+  Term.ButtonsRead = true;
+}
+
+void ExpectChangeAt(int64_t micros) {
+  Term.ChangeDue = micros;
+}
+
+bool EndRequested() {
+  return Term.Ending;
+}
+
+bool AwaitInput() {
+  ActOnSignals();
+  int64_t now = MonotonicMicros();
+  bool moved = PassMoved(now);
+  if (Term.Working && now - Term.LastLook < LookIntervalMicros) {
+    PresentWhenDue(now);
+    return !Term.Ending;
+  }
+  if (NoticeHolds()) HoldUnderNotice();
+  Term.LastLook = now;
+  bool input = ReadInput(now);
+  int frameDueMs = PresentWhenDue(now);
+  if (!PassIsIdle(moved, input) || Term.Ending) return !Term.Ending;
+  int timeout = IdleTimeout(now, frameDueMs);
+  if (timeout < 0) return true;
+  // The program took the input it had without changing the screen.
+  Term.Pace.InputUnshown = false;
+  WaitForInput(timeout);
+  ActOnSignals();
+  now = MonotonicMicros();
+  Term.LastLook = now;
+  ReadInput(now);
+  PresentWhenDue(now);
+  return !Term.Ending;
+}
+
+// The signals whose handlers set SignalArrived are held off until the wait begins, so that one
+// coming just before it ends the wait rather than wait with it.
+void WaitForInput(int timeoutMs) {
+  sigset_t wake;
+  sigset_t previous;
+  sigemptyset(&wake);
+  AddWakeSignals(wake);
+  sigprocmask(SIG_BLOCK, &wake, &previous);
+  pollfd fd{Term.InputFd, POLLIN, 0};
+  bool watch = Term.InputTty && !Term.InputGone;
+  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int ready = SignalArrived ? 0
+                            : ppoll(watch ? &fd : nullptr, watch ? 1 : 0,
+                                    timeoutMs < 0 ? nullptr : &timeout, &previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    // The terminal is gone: the same end as SIGHUP.
+    Term.InputGone = true;
+    BreakSignal = 1;
+    SignalArrived = 1;
+  }
+}
+
+void SleepMs(int ms) {
+  poll(nullptr, 0, ms);
+}

@@ -1,0 +1,25 @@
+// The exit screen, the program's ordinary end, and the text cursor's two shapes.
+#pragma once
+
+// One line of the exit screen.
+struct ExitLine {
+  int Column;
+  int Row;
+  int Color;
+  const char* Text;
+};
+
+// The banner and the usage text, in the order they are written.
+constexpr int ExitScreenLineCount = 8;
+extern const ExitLine ExitScreenLines[ExitScreenLineCount];
+// The usage text is the exit screen's from this row on.
+constexpr int FirstUsageRow = 5;
+
+// The 80x25 exit screen with the banner and the usage text, then the program's end with
+// exitCode.
+[[noreturn]] void EndOnExitScreen(int exitCode);
+// The exit screen and exit code 0.
+[[noreturn]] void ShowExitScreen();
+// The hardware text cursor off (start line 32) and on (start line 6).
+void HideCursor();
+void ShowCursor();

@@ -1,0 +1,115 @@
+// The Help and About dialogs of the main screen.
+//
+// Sections: content tables; the two dialogs.
+#include "shell/help_about.h"
+
+#include "device/console.h"
+#include "device/mouse.h"
+#include "screen/main_screen.h"
+#include "shell/main_sequence.h"
+
+DialogBox HelpBox, AboutBox;
+
+namespace {
+
+// ---- Content tables -----------------------------------------------------------------------
+
+struct HelpLine {
+  int16_t RowOffset;
+  const char* Text;
+};
+
+// All at column X+3, in black; every blank counts.
+constexpr HelpLine HelpLines[] = {
+    {4, "Gorace ;) klawisze:"},
+    {6, "Alt  + K  - Koduj / Dekoduj"},
+    {7, "Alt  + U  - Ukryj haslo"},
+    {8, "Alt  + S  - Start"},
+    {9, "Ctrl + C - Zamknij (Close)"},
+    {10, "Ctrl + A - O Programie (About)"},
+    {11, "Ctrl + H - Pomoc (Help) ;)"},
+    {12, "Tab      - Przejscie"},
+    {14, "Alt  + O  - Aby stad wyjsc ;)"},
+    {15, "ENTER    - j/w"},
+};
+
+struct AboutLine {
+  int16_t RowOffset;
+  int Color;
+  const char* Text;
+};
+
+// Each centred on the box's middle column: the product line, then the credits.
+constexpr AboutLine AboutLines[] = {
+    {4, 1, "Velmo 0.1 "},
+    {6, 5, "(c) 2026 the Velmo developers"},
+    {8, 0, "Codes and decodes one file"},
+    {10, 9, "Release 0.1, December 2026"},
+    {12, 0, "A light one-byte mask,"},
+    {14, 0, "not encryption"},
+};
+
+struct DialogSize {
+  int16_t Width;
+  int16_t Height;
+};
+
+constexpr DialogSize HelpSize = {34, 26};
+constexpr DialogSize AboutSize = {40, 22};
+
+// The main screen comes back whole after a dialog; the pause lets go of the key or the click
+// that closed it.
+void CloseDialog(PushButton& okButton) {
+  MainKey = RunDialogLoop(okButton, MainKey);
+  ClearScreen();
+  RedrawMainScreen();
+  MouseShow();
+  WaitMs(300);
+}
+
+void ResetMainButton(PushButton& button) {
+  button.Color = 15;
+  DrawBlueButton(button);
+}
+
+}  // namespace
+
+void DrawHelpContent(const DialogBox& box) {
+  SetTextColor(0);
+  SetBackground(box.BodyColor);
+  for (const HelpLine& line : HelpLines) {
+    MoveCursor(box.X + 3, box.Y + line.RowOffset);
+    WriteText(StrOf(line.Text));
+  }
+}
+
+void DrawAboutContent(const DialogBox& box) {
+  SetTextColor(0);
+  SetBackground(box.BodyColor);
+  for (const AboutLine& line : AboutLines) {
+    Str text = StrOf(line.Text);
+    MoveCursor(box.X + box.Width / 2 - text.Length / 2, box.Y + line.RowOffset);
+    SetTextColor(line.Color);
+    WriteText(text);
+  }
+}
+
+// ---- The two dialogs ----------------------------------------------------------------------
+
+void ShowHelp() {
+  ResetMainButton(HelpButton);
+  PlaceDialogBox(HelpBox, HelpSize.Width, HelpSize.Height);
+  PushButton okButton{};
+  DrawDialogFrame(HelpBox, okButton, " Help");
+  DrawHelpContent(HelpBox);
+  CloseDialog(okButton);
+}
+
+void ShowAbout() {
+  ResetMainButton(AboutButton);
+  PlaceDialogBox(AboutBox, AboutSize.Width, AboutSize.Height);
+  PushButton okButton{};
+  DrawDialogFrame(AboutBox, okButton, " About this program...");
+  DrawAboutContent(AboutBox);
+  CloseDialog(okButton);
+}
