@@ -1,6 +1,6 @@
-// File and program services: files of one-byte records over POSIX, buffered so that the
-// program's one-byte reads and writes are not each a system call; attributes and DOS time
-// stamps; the command line; the program's end and the fatal input/output error path.
+// File services: files of one-byte records over POSIX, buffered so that the program's one-byte
+// reads and writes are not each a system call; attributes and DOS time stamps; the fatal
+// input/output error path. The command line and the program's end are in program.h.
 //
 // Error codes: 0 success, 2 no such file, 3 path not found, 4 too many open files, 5 access
 // denied, 100 a read found no byte, 101 a write stored no byte, 103 file not open, 150 plus a

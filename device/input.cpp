@@ -172,8 +172,8 @@ static void PushCodePoint(InputState& input, uint32_t codePoint) {
 // ---- Pointer ----------------------------------------------------------------------------
 
 // The pointer is a state that the program samples, so a press and its release that arrive in
-// one read (a quick tap) would leave no press to see. Such a release is held back until the
-// next look at the terminal (HeldReleases).
+// one read (a quick tap) would leave no press to see. Such a release is held back
+// (HeldReleases) until the caller lets it go.
 
 constexpr int PointerLimit = 9999;
 

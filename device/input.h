@@ -73,7 +73,7 @@ struct InputState {
   KeyRing Keys;
   PointerReport Pointer = {1, 1, 0};
   uint16_t PressedInThisRead;  // buttons pressed in the read under way
-  uint16_t HeldReleases;       // releases held back for the next look
+  uint16_t HeldReleases;       // releases held back until ReleaseHeldButtons
   WheelTurn Wheel;
   SequenceState Sequence;
   uint32_t StatusAnswerCount;
@@ -103,7 +103,7 @@ void DiscardKeys(InputState& input);
 PointerReport LatestPointer(const InputState& input);
 WheelTurn TakeWheel(InputState& input);
 // A release that came in the same read as its press is held back so that the press can be
-// seen; each look at the terminal lets the held ones go first.
+// seen; the wait lets the held ones go once the program has read the buttons.
 void ReleaseHeldButtons(InputState& input);
 bool ReleasesHeld(const InputState& input);
 // For the window too small for a view: every button reads as up until pressed again.

@@ -63,7 +63,7 @@ void PrepareSequences() {
 }
 
 // Keys arrive byte by byte as typed, Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z among them;
-// reads never wait (VMIN and VTIME 0), which is what the look needs.
+// reads never wait (VMIN and VTIME 0), which is what the wait needs.
 void PrepareRawMode() {
   termios raw = Term.Saved;
   raw.c_iflag &=

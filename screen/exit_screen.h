@@ -1,6 +1,12 @@
 // The exit screen, the program's ordinary end, and the text cursor's two shapes.
 #pragma once
 
+// Exit codes beside 0 (an ordinary end), 255 (a break) and a runtime error's code: a run
+// refused where nobody could go on from it, the mouse error, or output that could not be
+// written (1); a wrong command line (2).
+constexpr int RefusedExitCode = 1;
+constexpr int WrongCommandLineExitCode = 2;
+
 // One line of the exit screen.
 struct ExitLine {
   int Column;

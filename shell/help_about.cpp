@@ -6,7 +6,6 @@
 #include "device/console.h"
 #include "device/mouse.h"
 #include "screen/main_screen.h"
-#include "shell/main_sequence.h"
 
 DialogBox HelpBox, AboutBox;
 
@@ -59,17 +58,22 @@ constexpr DialogSize AboutSize = {40, 22};
 
 // The main screen comes back whole after a dialog; the pause lets go of the key or the click
 // that closed it.
-void CloseDialog(PushButton& okButton) {
-  MainKey = RunDialogLoop(okButton, MainKey);
+uint8_t CloseDialog(PushButton& okButton, uint8_t key) {
+  uint8_t lastKey = RunDialogLoop(okButton, key);
   ClearScreen();
   RedrawMainScreen();
   MouseShow();
   WaitMs(300);
+  return lastKey;
 }
 
-void ResetMainButton(PushButton& button) {
-  button.Color = 15;
-  DrawBlueButton(button);
+// The dialog's main-screen button loses its hover colour, then the box is placed and drawn.
+void OpenDialog(PushButton& mainButton, DialogBox& box, DialogSize size, const char* title,
+                PushButton& okButton) {
+  mainButton.Color = 15;
+  DrawBlueButton(mainButton);
+  PlaceDialogBox(box, size.Width, size.Height);
+  DrawDialogFrame(box, okButton, title);
 }
 
 }  // namespace
@@ -96,20 +100,16 @@ void DrawAboutContent(const DialogBox& box) {
 
 // ---- The two dialogs ----------------------------------------------------------------------
 
-void ShowHelp() {
-  ResetMainButton(HelpButton);
-  PlaceDialogBox(HelpBox, HelpSize.Width, HelpSize.Height);
+uint8_t ShowHelp(uint8_t key) {
   PushButton okButton{};
-  DrawDialogFrame(HelpBox, okButton, " Help");
+  OpenDialog(HelpButton, HelpBox, HelpSize, " Help", okButton);
   DrawHelpContent(HelpBox);
-  CloseDialog(okButton);
+  return CloseDialog(okButton, key);
 }
 
-void ShowAbout() {
-  ResetMainButton(AboutButton);
-  PlaceDialogBox(AboutBox, AboutSize.Width, AboutSize.Height);
+uint8_t ShowAbout(uint8_t key) {
   PushButton okButton{};
-  DrawDialogFrame(AboutBox, okButton, " About this program...");
+  OpenDialog(AboutButton, AboutBox, AboutSize, " About this program...", okButton);
   DrawAboutContent(AboutBox);
-  CloseDialog(okButton);
+  return CloseDialog(okButton, key);
 }

@@ -2,7 +2,7 @@
 // holds acts, in order), at most one key code, the key's action, then MainKey is cleared
 // unless it is Esc, which ends the program; the pass ends in the wait for input.
 //
-// Sections: sensitive areas; hover; clicks; keys; the loop.
+// Sections: sensitive areas; hover; clicks; keys; the loop and the toggles.
 #include "shell/interactive_loop.h"
 
 #include "coding/coding_run.h"
@@ -13,7 +13,8 @@
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
 #include "shell/help_about.h"
-#include "shell/main_sequence.h"
+
+uint8_t MainKey = 0;
 
 namespace {
 
@@ -118,8 +119,8 @@ void HandleClicks() {
   if (Clicked(FieldArea(InputPathField))) EditField(InputPathField);
   if (Clicked(FieldArea(OutputPathField))) EditField(OutputPathField);
   if (Clicked(ButtonArea(StartButton))) StartFromButton();
-  if (Clicked(ButtonArea(HelpButton))) ShowHelp();
-  if (Clicked(ButtonArea(AboutButton))) ShowAbout();
+  if (Clicked(ButtonArea(HelpButton))) MainKey = ShowHelp(MainKey);
+  if (Clicked(ButtonArea(AboutButton))) MainKey = ShowAbout(MainKey);
   if (Clicked(ButtonArea(CloseButton))) ShowExitScreen();
 }
 
@@ -133,10 +134,10 @@ void DispatchKey() {
       ToggleCodeMode();
       break;
     case KeyBackspace:
-      ShowHelp();
+      MainKey = ShowHelp(MainKey);
       break;
     case KeyCtrlA:
-      ShowAbout();
+      MainKey = ShowAbout(MainKey);
       break;
     case KeyAltU:
       ToggleHidePassword();
@@ -158,6 +159,24 @@ void DispatchKey() {
 }  // namespace
 
 // ---- The loop -----------------------------------------------------------------------------
+
+void ToggleCodeMode() {
+  CodeModeBox.Checked = !CodeModeBox.Checked;
+  MouseHide();
+  DrawCheckBox(CodeModeBox);
+  MouseShow();
+  WaitMs(300);
+}
+
+void ToggleHidePassword() {
+  HidePasswordBox.Checked = !HidePasswordBox.Checked;
+  PasswordEntry.Masked = HidePasswordBox.Checked;
+  MouseHide();
+  DrawCheckBox(HidePasswordBox);
+  DrawPasswordField(PasswordEntry);
+  MouseShow();
+  WaitMs(300);
+}
 
 void RunInteractiveLoop() {
   for (;;) {

@@ -1,5 +1,5 @@
 // The main sequence: the main screen, then by the number of parameters the command-line run,
-// the exit screen or the interactive loop; and the two option toggles.
+// the exit screen or the interactive loop.
 #include "shell/main_sequence.h"
 
 #include "device/console.h"
@@ -10,16 +10,13 @@
 #include "screen/main_screen.h"
 #include "shell/command_line.h"
 #include "shell/interactive_loop.h"
-#include "shell/start.h"
-
-uint8_t MainKey = 0;
 
 // A wrong command line shows the main screen for this moment before the usage: as long as
 // the program's longest wait, which a person sees as a screen, and short enough not to hold
 // up the usage.
 constexpr uint16_t MainScreenMomentMs = 300;
 
-void RunMainSequence() {
+void RunMainSequence(bool mouseDriverFound) {
   BuildMainScreen();
   HideCursor();
   MouseShow();
@@ -28,32 +25,14 @@ void RunMainSequence() {
     RunCommandLine();
     // A refused run falls through to the loop; without a terminal nobody could use it, so a
     // script sees the failure, and why, instead of waiting for ever.
-    if (!MouseDriverFound) {
+    if (!mouseDriverFound) {
       ReportAtEnd(RefusalMessage());
       EndProgram(RefusedExitCode);
     }
   } else if (count > 0) {
     // The wait sends the screen first; without a terminal there is nobody to see it.
-    if (MouseDriverFound) WaitMs(MainScreenMomentMs);
-    RejectCommandLine();
+    if (mouseDriverFound) WaitMs(MainScreenMomentMs);
+    EndOnExitScreen(WrongCommandLineExitCode);
   }
   RunInteractiveLoop();
-}
-
-void ToggleCodeMode() {
-  CodeModeBox.Checked = !CodeModeBox.Checked;
-  MouseHide();
-  DrawCheckBox(CodeModeBox);
-  MouseShow();
-  WaitMs(300);
-}
-
-void ToggleHidePassword() {
-  HidePasswordBox.Checked = !HidePasswordBox.Checked;
-  PasswordEntry.Masked = HidePasswordBox.Checked;
-  MouseHide();
-  DrawCheckBox(HidePasswordBox);
-  DrawPasswordField(PasswordEntry);
-  MouseShow();
-  WaitMs(300);
 }

@@ -2,11 +2,6 @@
 // the interactive loop, by the number of parameters.
 #pragma once
 
-#include <cstdint>
-
-// The key byte read by the interactive loop and by the dialogs.
-extern uint8_t MainKey;
-
-[[noreturn]] void RunMainSequence();
-void ToggleCodeMode();
-void ToggleHidePassword();
+// mouseDriverFound: what the start's reset found; a driver answers exactly when a person at a
+// terminal can use the keys and the pointer.
+[[noreturn]] void RunMainSequence(bool mouseDriverFound);

@@ -45,12 +45,10 @@ bool PrintUsage() {
   EndProgram(RefusedExitCode);
 }
 
-bool MouseDriverFound = false;
-
 void StartProgram() {
-  MouseDriverFound = MouseReset();
-  if (!MouseDriverFound && ParameterCount() != 4) ShowMouseError();
-  RunMainSequence();
+  bool mouseDriverFound = MouseReset();
+  if (!mouseDriverFound && ParameterCount() != 4) ShowMouseError();
+  RunMainSequence(mouseDriverFound);
 }
 
 void AnswerInformationOptions() {
@@ -65,8 +63,4 @@ void AnswerInformationOptions() {
     return;
   }
   EndProgram(written ? 0 : RefusedExitCode);
-}
-
-void RejectCommandLine() {
-  EndOnExitScreen(WrongCommandLineExitCode);
 }

@@ -6,7 +6,7 @@
 #include "device/mouse.h"
 #include "device/simulate.h"
 #include "shell/help_about.h"
-#include "shell/main_sequence.h"
+#include "shell/interactive_loop.h"
 #include "tests/unit/test_screen.h"
 
 namespace {
@@ -56,11 +56,11 @@ void ExpectFrame(const DialogBox& box, int okRow) {
 }
 
 // Opens the dialog with the keys already typed; returns once it has closed.
-void OpenWithKeys(void (*open)(), const char* keys, uint8_t keyOnEntry) {
+// The dialog's last key goes to MainKey, as the interactive loop takes it.
+void OpenWithKeys(uint8_t (*open)(uint8_t), const char* keys, uint8_t keyOnEntry) {
   ClearTestScreen();
-  MainKey = keyOnEntry;
   SimulateInput(keys);
-  open();
+  MainKey = open(keyOnEntry);
 }
 
 void ExpectBox(const DialogBox& box, int x, int y, int width, int height) {
@@ -142,7 +142,7 @@ TEST(DialogsLoop, ClosingKeysAndWhatTheyLeave) {
       {"\x1bo", 24},  // Alt+O: 0, then its scan code
       {"a%\r", 13},   // other keys are stored and ignored
   };
-  for (void (*open)() : {ShowHelp, ShowAbout})
+  for (uint8_t (*open)(uint8_t) : {ShowHelp, ShowAbout})
     for (const Case& c : cases) {
       OpenWithKeys(open, c.Keys, 0);
       EXPECT_EQ(MainKey, c.Left) << c.Keys;
