@@ -8,7 +8,8 @@
 // numbers it needs, so no input can make it grow.
 #include "device/input.h"
 
-#include "device/cp437.h"
+#include "device/console.h"
+#include "device/utf8.h"
 
 // ---- Key queue ----------------------------------------------------------------------------
 
@@ -40,6 +41,15 @@ static void PushScan(uint8_t scan) {
   if (!KeyRoom(2)) return;
   PushCode(0);
   PushCode(scan);
+}
+
+// A typed character outside ASCII goes as its UTF-8 bytes, all of them or none.
+static void PushCodePoint(uint32_t codePoint) {
+  uint8_t bytes[4];
+  int count = Utf8Bytes(codePoint, bytes);
+  if (!KeyRoom(count)) return;
+  for (int i = 0; i < count; ++i)
+    PushCode(bytes[i]);
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -111,11 +121,15 @@ static const NamedKey LetterArrowKeys[4] = {KeyUp, KeyDown, KeyRight, KeyLeft};
 static const uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// PageUp, PageDown and the cursor keys with Shift scroll the view too (pointer section).
+static void TurnWheelByKey(NamedKey key, int bits);
+
 // The terminal's modifier parameter is 1 + (shift 1, alt 2, ctrl 4, meta 8).
 static void PushNamedKey(NamedKey key, int modifier) {
   if (key == KeyNone) return;
   const ScanRow& row = ScanCodes[key];
   int bits = modifier > 1 ? modifier - 1 : 0;
+  TurnWheelByKey(key, bits);
   if (bits & (2 | 8)) {
     PushScan(row.Alt);
   } else if (bits & 4) {
@@ -152,9 +166,9 @@ static bool PushAltKey(uint8_t b) {
   return true;
 }
 
-// A terminal that sends Alt as the eighth bit gives Alt+K as 'k' + 128, U+00EB in UTF-8 or the
-// raw byte in an 8-bit locale. No entry field takes a character above 122, so reading all of
-// U+00E1 to U+00FA as Alt+letter loses nothing typed.
+// A terminal that sends Alt as the eighth bit in an 8-bit locale gives Alt+K as the raw byte
+// 'k' + 128. Only such a byte that starts no UTF-8 character reads as Alt: in UTF-8 the same
+// code is a letter ("ó" is not Alt+S), and Alt comes as ESC and the key.
 static bool IsMetaLetter(uint32_t code) {
   return code >= 0xE1 && code <= 0xFA;
 }
@@ -167,17 +181,6 @@ static NamedKey KeyOfFinal(uint8_t final) {
   for (const FinalKey& entry : FinalKeys)
     if (entry.Final == final) return entry.Key;
   return KeyNone;
-}
-
-// A typed character outside ASCII, as the code page 437 code that shows it.
-static void PushCodePoint(uint32_t codePoint) {
-  if (IsMetaLetter(codePoint)) {
-    PushMetaLetter(codePoint);
-    return;
-  }
-  if (codePoint == 0x03B2) codePoint = 0x00DF;  // beta, which the code page shares with sharp s
-  int code = Cp437OfUnicode(codePoint);
-  if (code >= 0) PushChar(static_cast<uint8_t>(code));
 }
 
 // ---- Pointer ------------------------------------------------------------------------------
@@ -197,6 +200,31 @@ constexpr int PointerLimit = 9999;
 static const uint16_t ButtonBits[4] = {1, 4, 2, 0};
 
 static WheelTurn Wheel;
+
+// PageUp and PageDown, alone or with Shift, and the cursor keys with Shift alone turn the
+// wheel too, so that the keyboard scrolls the view, except while an entry field is edited.
+struct ViewKey {
+  NamedKey Key;
+  bool ShiftOnly;
+  int Rows;
+  int Columns;
+};
+
+static const ViewKey ViewKeys[] = {
+    {KeyPageUp, false, -1, 0}, {KeyPageDown, false, 1, 0}, {KeyUp, true, -1, 0},
+    {KeyDown, true, 1, 0},     {KeyLeft, true, 0, -1},     {KeyRight, true, 0, 1},
+};
+
+static bool ViewKeysOn = true;
+
+static void TurnWheelByKey(NamedKey key, int bits) {
+  if (!ViewKeysOn || (bits & ~1) != 0) return;
+  for (const ViewKey& entry : ViewKeys) {
+    if (entry.Key != key || (entry.ShiftOnly && bits != 1)) continue;
+    Wheel.Rows += entry.Rows;
+    Wheel.Columns += entry.Columns;
+  }
+}
 
 // Buttons 64 and 65 turn the wheel up and down, 66 and 67 left and right; Shift (4) turns a
 // plain wheel sideways.
@@ -389,28 +417,12 @@ static void DispatchLegacyMouse() {
 static void TakeByte(uint8_t b);
 
 static bool StartUtf8(uint8_t lead, bool drop) {
-  int continuations = 0;
-  uint32_t bits = 0;
-  uint32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuations = 1;
-    bits = lead & 0x1Fu;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuations = 2;
-    bits = lead & 0x0Fu;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuations = 3;
-    bits = lead & 0x07u;
-    minimum = 0x10000;
-  } else {
-    return false;
-  }
+  Utf8Lead form{};
+  if (!Utf8LeadOf(lead, form)) return false;
   StartSequence(Phase::Utf8, lead);
-  Input.CodePoint = bits;
-  Input.MinCodePoint = minimum;
-  Input.Continuations = continuations;
+  Input.CodePoint = form.Bits;
+  Input.MinCodePoint = form.Least;
+  Input.Continuations = form.Continuations;
   Input.DropChar = drop;
   return true;
 }
@@ -561,9 +573,8 @@ static void Utf8Byte(uint8_t b) {
   Input.CodePoint = (Input.CodePoint << 6) | (b & 0x3Fu);
   if (--Input.Continuations > 0) return;
   Input.State = Phase::Ground;
-  bool valid = Input.CodePoint >= Input.MinCodePoint && Input.CodePoint <= 0x10FFFF &&
-               (Input.CodePoint < 0xD800 || Input.CodePoint > 0xDFFF);
-  if (valid && !Input.DropChar) PushCodePoint(Input.CodePoint);
+  if (Utf8Valid(Input.CodePoint, Input.MinCodePoint) && !Input.DropChar)
+    PushCodePoint(Input.CodePoint);
 }
 
 static void TakeByte(uint8_t b) {
@@ -690,4 +701,8 @@ void ForgetButtons() {
 
 void QueueKey(uint8_t code) {
   PushChar(code);
+}
+
+void SetViewKeys(bool scroll) {
+  ViewKeysOn = scroll;
 }

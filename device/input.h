@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
-// longer sequence, is decided after a wait). Alt arrives as ESC and the key, or as the letter
-// with its eighth bit set (U+00E1 to U+00FA, or that byte alone); Ctrl+Space (NUL) is a blank.
+// longer sequence, is decided after a wait). A typed character outside ASCII is queued as its
+// UTF-8 bytes. Alt arrives as ESC and the key, or as the letter with its eighth bit set where
+// that byte starts no UTF-8 character; Ctrl+Space (NUL) is a blank.
 void FeedInput(const uint8_t* bytes, int count, int64_t nowMs);
 // Decides a pending lone Esc (or lone first byte) once its wait has passed.
 void SettleInput(int64_t nowMs);
