@@ -85,19 +85,22 @@ bool TakesOneCell(uint32_t codePoint) {
 
 TextCell CellOfText(const Str& text, int at) {
   uint8_t byte = text.Chars[at];
+  // ASCII, controls included, is its own code page 437 glyph: the common case, taken first.
+  if (byte < 0x80) return TextCell{1, byte, 0};
   uint32_t codePoint = 0;
   int bytes = Utf8Character(text.Chars + at, text.Length - at, codePoint);
-  if (bytes == 0 || codePoint < 0x20 || codePoint == 0x7F) return TextCell{1, byte, 0};
+  if (bytes == 0) return TextCell{1, byte, 0};
   if (!TakesOneCell(codePoint)) return TextCell{bytes, '?', Replacement};
   int code = Cp437OfUnicode(codePoint);
   if (code >= 0) return TextCell{bytes, static_cast<uint8_t>(code), 0};
   return TextCell{bytes, '?', codePoint};
 }
 
+// The edit loop asks for this on every pass (the caret's column): ASCII is counted in place.
 int TextCells(const Str& text) {
   int cells = 0;
-  for (int at = 0; at < text.Length; at += CellOfText(text, at).Bytes)
-    cells++;
+  for (int at = 0; at < text.Length; ++cells)
+    at += text.Chars[at] < 0x80 ? 1 : CellOfText(text, at).Bytes;
   return cells;
 }
 
