@@ -5,6 +5,7 @@
 #include "device/console_state.h"
 #include "device/program.h"
 #include "device/terminal.h"
+#include "device/utf8.h"
 
 ConsoleState Console = {
     .Columns = 80,
@@ -25,7 +26,8 @@ static Cell BlankCell() {
 }
 
 static bool SameCell(const Cell& a, const Cell& b) {
-  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
+         a.Letter == b.Letter;
 }
 
 static void PutCell(int column, int row, const Cell& cell) {
@@ -96,6 +98,18 @@ static void NextRow() {
   }
 }
 
+// The cell at the cursor in the current colours; the cursor moves on as a write's does.
+static void PutAtCursor(uint8_t glyph, uint32_t letter) {
+  PutCell(Console.CursorColumn, Console.CursorRow,
+          Cell{glyph, Console.Ink, Console.Paper, Console.Blink, letter});
+  if (Console.CursorColumn < Console.Columns) {
+    Console.CursorColumn++;
+  } else {
+    Console.CursorColumn = 1;
+    NextRow();
+  }
+}
+
 void WriteChar(uint8_t c) {
   CheckBreak();
   switch (c) {
@@ -114,19 +128,21 @@ void WriteChar(uint8_t c) {
     default:
       break;
   }
-  PutCell(Console.CursorColumn, Console.CursorRow,
-          Cell{c, Console.Ink, Console.Paper, Console.Blink});
-  if (Console.CursorColumn < Console.Columns) {
-    Console.CursorColumn++;
-  } else {
-    Console.CursorColumn = 1;
-    NextRow();
-  }
+  PutAtCursor(c, 0);
 }
 
 void WriteText(const Str& text) {
   for (int i = 0; i < text.Length; ++i)
     WriteChar(text.Chars[i]);
+}
+
+void WriteUserText(const Str& text) {
+  CheckBreak();
+  for (int at = 0; at < text.Length;) {
+    TextCell cell = CellOfText(text, at);
+    PutAtCursor(cell.Glyph, cell.Letter);
+    at += cell.Bytes;
+  }
 }
 
 void SetCursorShape(uint8_t startLine) {

@@ -25,6 +25,7 @@ struct Cell {
   uint8_t Ink;    // 0-15
   uint8_t Paper;  // 0-7
   bool Blink;
+  uint32_t Letter = 0;  // 0, or the character shown where code page 437 has none (Glyph '?')
 };
 
 // 0x159 gives 80x50, anything else 80x25; the colours become the start-up colours, the
@@ -42,6 +43,9 @@ void SetBackground(int color);
 // scrolling past the last row. Codes 7, 8, 10 and 13 act instead of being drawn.
 void WriteChar(uint8_t c);
 void WriteText(const Str& text);
+// Text from outside the program (a path, a password, a file's name), as UTF-8: one cell for
+// each cell of utf8.h, so the cursor moves by TextCells(text), and no code acts.
+void WriteUserText(const Str& text);
 // Start line 32 hides the cursor, 6 shows it.
 void SetCursorShape(uint8_t startLine);
 
@@ -49,6 +53,11 @@ void SetCursorShape(uint8_t startLine);
 // moves, as little as it must, to show this rectangle of one-based cells (or its top-left
 // part); on a window the screen fits in, nothing happens.
 void KeepInView(int column1, int row1, int column2, int row2);
+
+// PageUp, PageDown and Shift with a cursor key scroll the view as the wheel does (three rows
+// or columns a press) while on, as they are from the start; they reach the program as keys
+// either way. An entry field turns them off while it is edited.
+void SetViewKeys(bool scroll);
 
 // Returns after that many milliseconds (the screen is brought up to date first).
 void WaitMs(uint16_t ms);

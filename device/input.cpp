@@ -7,7 +7,8 @@
 // decodes as if it had come whole. All it keeps is the InputState record it is given.
 #include "device/input.h"
 
-#include "device/cp437.h"
+#include "device/console.h"
+#include "device/utf8.h"
 
 // ---- Key queue ----------------------------------------------------------------------------
 
@@ -29,6 +30,15 @@ static void PushScan(InputState& input, uint8_t scan) {
   if (!KeyRoom(input, 2)) return;
   PushCode(input, 0);
   PushCode(input, scan);
+}
+
+// A typed character outside ASCII goes as its UTF-8 bytes, all of them or none.
+static void PushCodePoint(InputState& input, uint32_t codePoint) {
+  uint8_t bytes[4];
+  int count = Utf8Bytes(codePoint, bytes);
+  if (!KeyRoom(input, count)) return;
+  for (int i = 0; i < count; ++i)
+    PushCode(input, bytes[i]);
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -100,11 +110,15 @@ static const NamedKey LetterArrowKeys[4] = {KeyUp, KeyDown, KeyRight, KeyLeft};
 static const uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// PageUp, PageDown and the cursor keys with Shift scroll the view too (pointer section).
+static void TurnWheelByKey(InputState& input, NamedKey key, int bits);
+
 // The terminal's modifier parameter is 1 + (shift 1, alt 2, ctrl 4, meta 8).
 static void PushNamedKey(InputState& input, NamedKey key, int modifier) {
   if (key == KeyNone) return;
   const ScanRow& row = ScanCodes[key];
   int bits = modifier > 1 ? modifier - 1 : 0;
+  TurnWheelByKey(input, key, bits);
   if (bits & (2 | 8)) {
     PushScan(input, row.Alt);
   } else if (bits & 4) {
@@ -141,9 +155,9 @@ static bool PushAltKey(InputState& input, uint8_t b) {
   return true;
 }
 
-// A terminal that sends Alt as the eighth bit gives Alt+K as 'k' + 128, U+00EB in UTF-8 or the
-// raw byte in an 8-bit locale. No entry field takes a character above 122, so reading all of
-// U+00E1 to U+00FA as Alt+letter loses nothing typed.
+// A terminal that sends Alt as the eighth bit in an 8-bit locale gives Alt+K as the raw byte
+// 'k' + 128. Only such a byte that starts no UTF-8 character reads as Alt: in UTF-8 the same
+// code is a letter ("ó" is not Alt+S), and Alt comes as ESC and the key.
 static bool IsMetaLetter(uint32_t code) {
   return code >= 0xE1 && code <= 0xFA;
 }
@@ -158,17 +172,6 @@ static NamedKey KeyOfFinal(uint8_t final) {
   return KeyNone;
 }
 
-// A typed character outside ASCII, as the code page 437 code that shows it.
-static void PushCodePoint(InputState& input, uint32_t codePoint) {
-  if (IsMetaLetter(codePoint)) {
-    PushMetaLetter(input, codePoint);
-    return;
-  }
-  if (codePoint == 0x03B2) codePoint = 0x00DF;  // beta, which the code page shares with sharp s
-  int code = Cp437OfUnicode(codePoint);
-  if (code >= 0) PushChar(input, static_cast<uint8_t>(code));
-}
-
 // ---- Pointer ----------------------------------------------------------------------------
 
 // The pointer is a state that the program samples, so a press and its release that arrive in
@@ -180,6 +183,29 @@ constexpr int PointerLimit = 9999;
 // Terminal button numbers (left, middle, right) as the driver's bits (left 1, right 2,
 // middle 4).
 static const uint16_t ButtonBits[4] = {1, 4, 2, 0};
+
+// PageUp and PageDown, alone or with Shift, and the cursor keys with Shift alone turn the
+// wheel too, so that the keyboard scrolls the view, except while an entry field is edited.
+struct ViewKey {
+  NamedKey Key;
+  bool ShiftOnly;
+  int Rows;
+  int Columns;
+};
+
+static const ViewKey ViewKeys[] = {
+    {KeyPageUp, false, -1, 0}, {KeyPageDown, false, 1, 0}, {KeyUp, true, -1, 0},
+    {KeyDown, true, 1, 0},     {KeyLeft, true, 0, -1},     {KeyRight, true, 0, 1},
+};
+
+static void TurnWheelByKey(InputState& input, NamedKey key, int bits) {
+  if (input.ViewKeysOff || (bits & ~1) != 0) return;
+  for (const ViewKey& entry : ViewKeys) {
+    if (entry.Key != key || (entry.ShiftOnly && bits != 1)) continue;
+    input.Wheel.Rows += entry.Rows;
+    input.Wheel.Columns += entry.Columns;
+  }
+}
 
 // Buttons 64 and 65 turn the wheel up and down, 66 and 67 left and right; Shift (4) turns a
 // plain wheel sideways.
@@ -337,28 +363,12 @@ static void DispatchLegacyMouse(InputState& input) {
 static void TakeByte(InputState& input, uint8_t b);
 
 static bool StartUtf8(InputState& input, uint8_t lead, bool drop) {
-  int continuations = 0;
-  uint32_t bits = 0;
-  uint32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuations = 1;
-    bits = lead & 0x1Fu;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuations = 2;
-    bits = lead & 0x0Fu;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuations = 3;
-    bits = lead & 0x07u;
-    minimum = 0x10000;
-  } else {
-    return false;
-  }
+  Utf8Lead form{};
+  if (!Utf8LeadOf(lead, form)) return false;
   StartSequence(input, Phase::Utf8, lead);
-  input.Sequence.CodePoint = bits;
-  input.Sequence.MinCodePoint = minimum;
-  input.Sequence.Continuations = continuations;
+  input.Sequence.CodePoint = form.Bits;
+  input.Sequence.MinCodePoint = form.Least;
+  input.Sequence.Continuations = form.Continuations;
   input.Sequence.DropChar = drop;
   return true;
 }
@@ -511,10 +521,8 @@ static void Utf8Byte(InputState& input, uint8_t b) {
   input.Sequence.CodePoint = (input.Sequence.CodePoint << 6) | (b & 0x3Fu);
   if (--input.Sequence.Continuations > 0) return;
   input.Sequence.State = Phase::Ground;
-  bool valid = input.Sequence.CodePoint >= input.Sequence.MinCodePoint &&
-               input.Sequence.CodePoint <= 0x10FFFF &&
-               (input.Sequence.CodePoint < 0xD800 || input.Sequence.CodePoint > 0xDFFF);
-  if (valid && !input.Sequence.DropChar) PushCodePoint(input, input.Sequence.CodePoint);
+  if (Utf8Valid(input.Sequence.CodePoint, input.Sequence.MinCodePoint) && !input.Sequence.DropChar)
+    PushCodePoint(input, input.Sequence.CodePoint);
 }
 
 static void TakeByte(InputState& input, uint8_t b) {
@@ -648,4 +656,8 @@ PointerReport LatestPointer(const InputState& input) {
 void ForgetButtons(InputState& input) {
   input.Pointer.Buttons = 0;
   input.HeldReleases = 0;
+}
+
+void SetViewKeys(InputState& input, bool scroll) {
+  input.ViewKeysOff = !scroll;
 }

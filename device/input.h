@@ -77,13 +77,15 @@ struct InputState {
   WheelTurn Wheel;
   SequenceState Sequence;
   uint32_t StatusAnswerCount;
+  bool ViewKeysOff;  // an entry field takes PageUp, PageDown and Shift+arrows as keys only
 };
 
 // ---- Decoding ----------------------------------------------------------------------------
 
 // Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
-// longer sequence, is decided after a wait). Alt arrives as ESC and the key, or as the letter
-// with its eighth bit set (U+00E1 to U+00FA, or that byte alone); Ctrl+Space (NUL) is a blank.
+// longer sequence, is decided after a wait). A typed character outside ASCII is queued as its
+// UTF-8 bytes. Alt arrives as ESC and the key, or as the letter with its eighth bit set where
+// that byte starts no UTF-8 character; Ctrl+Space (NUL) is a blank.
 void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
 // Decides a pending lone Esc (or lone first byte) once its wait has passed.
 void SettleInput(InputState& input, int64_t nowMs);
@@ -108,3 +110,5 @@ void ReleaseHeldButtons(InputState& input);
 bool ReleasesHeld(const InputState& input);
 // For the window too small for a view: every button reads as up until pressed again.
 void ForgetButtons(InputState& input);
+// PageUp, PageDown and Shift with a cursor key also turn the wheel while on (console.h).
+void SetViewKeys(InputState& input, bool scroll);

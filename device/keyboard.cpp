@@ -30,6 +30,10 @@ void WaitMs(uint16_t ms) {
   }
 }
 
+void SetViewKeys(bool scroll) {
+  SetViewKeys(TerminalInput, scroll);
+}
+
 bool KeyWaiting() {
   CheckBreak();
   return KeyQueued(TerminalInput);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/cp437.h"
+#include "device/utf8.h"
 
 namespace {
 
@@ -147,13 +148,17 @@ void PutPen(Output& out, PenState& state, Pen wanted, bool trueColor) {
   Put(out, "m");
 }
 
-void PutGlyph(Output& out, uint8_t glyph) {
-  char utf8[3];
-  Put(out, utf8, Cp437Utf8(glyph, utf8));
+// What the cell shows, as UTF-8: its letter, or its code page 437 glyph.
+void PutGlyph(Output& out, const Cell& cell) {
+  char utf8[4];
+  int count = cell.Letter != 0 ? Utf8Bytes(cell.Letter, reinterpret_cast<uint8_t*>(utf8))
+                               : Cp437Utf8(cell.Glyph, utf8);
+  Put(out, utf8, count);
 }
 
 bool SameCell(const Cell& a, const Cell& b) {
-  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
+         a.Letter == b.Letter;
 }
 
 constexpr uint8_t FullBlock = 219;
@@ -178,15 +183,15 @@ bool IsBlankGlyph(uint8_t glyph) {
 }
 
 // In plain text a glyph drawn in its own paper's colour shows nothing, as on the screen.
-uint8_t PlainGlyph(const Cell& cell) {
-  return cell.Ink == cell.Paper ? ' ' : cell.Glyph;
+Cell PlainCell(const Cell& cell) {
+  return cell.Ink == cell.Paper ? Cell{' ', cell.Ink, cell.Paper, cell.Blink} : cell;
 }
 
 // The last column of a row that shows anything, 0 for an empty row.
 int RowEnd(const ConsoleState& console, int row, bool colors) {
   for (int column = console.Columns; column >= 1; --column) {
     const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
-    if (!IsBlankGlyph(colors ? cell.Glyph : PlainGlyph(cell))) return column;
+    if (!IsBlankGlyph(colors ? cell.Glyph : PlainCell(cell).Glyph)) return column;
     if (colors && cell.Paper != StartupPaper) return column;
   }
   return 0;
@@ -255,7 +260,7 @@ void PutChangedCell(PresenterState& presenter, Output& output, PenState& pen, co
     Put(output, " ");
   } else {
     PutPen(output, pen, PenOf(cell), presenter.TrueColor);
-    PutGlyph(output, cell.Glyph);
+    PutGlyph(output, cell);
   }
   at.Row = onRow;
   at.Column = onColumn + 1;  // past the last column no move is assumed
@@ -322,7 +327,7 @@ int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, c
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
       if (colors) PutPen(output, pen, PenOf(cell), trueColor);
-      PutGlyph(output, colors ? cell.Glyph : PlainGlyph(cell));
+      PutGlyph(output, colors ? cell : PlainCell(cell));
     }
     // A line end in a coloured pen would paint the rest of the line.
     if (pen.Known) Put(output, "\x1b[0m");

@@ -8,12 +8,13 @@
 #include "device/console.h"
 #include "device/keys.h"
 #include "device/mouse.h"
+#include "device/utf8.h"
 #include "widgets/label.h"
 
 namespace {
 
 constexpr uint8_t FirstTyped = 32;
-constexpr uint8_t LastTyped = 122;
+constexpr uint8_t LastTyped = 126;
 
 // A left click anywhere the pointer reaches, but column 79 and row 50, ends editing.
 constexpr uint16_t ClickColumn1 = 0, ClickRow1 = 0, ClickColumn2 = 78, ClickRow2 = 49;
@@ -53,34 +54,62 @@ void DrawField(const FieldView& view) {
   MoveCursor(view.X, view.Y);
   SetTextColor(view.InkColor & 0xFF);
   if (!view.Masked) {
-    WriteText(*view.Text);
+    WriteUserText(*view.Text);
     return;
   }
-  for (int i = 0; i < view.Text->Length; ++i)
+  for (int i = TextCells(*view.Text); i > 0; --i)
     WriteChar(view.MaskChar);
 }
 
 void DrawCaret(const FieldView& view, bool on) {
-  MoveCursor(view.X + view.Text->Length, view.Y);
+  MoveCursor(view.X + TextCells(*view.Text), view.Y);
   SetTextColor(view.InkColor & 0xFF);
   WriteChar(on ? GlyphCaret : GlyphBlank);
 }
 
 // ---- Edit loop -----------------------------------------------------------------------------
 
-void ApplyKey(Str& text, uint8_t key, int16_t width) {
-  if (key >= FirstTyped && key <= LastTyped) {
-    AppendChar(text, key);
-  } else if (key == KeyBackspace && text.Length > 0) {
-    text.Length--;
-  }
-  if (text.Length > width) CutStr(text, width);
+// A key as the edit loop reads it: a code (0 for a key without a character), and for a typed
+// character outside ASCII its UTF-8 bytes.
+struct EditKey {
+  uint8_t Code;
+  uint8_t Bytes[4];
+  int Count;
+};
+
+// The whole character, or nothing when it is not printable in one cell or the text has no
+// room for all its bytes.
+void AppendLetter(Str& text, const EditKey& key) {
+  uint32_t letter = 0;
+  if (Utf8Character(key.Bytes, key.Count, letter) != key.Count || !TakesOneCell(letter)) return;
+  if (text.Length + key.Count > StrCapacity) return;
+  for (int i = 0; i < key.Count; ++i)
+    AppendChar(text, key.Bytes[i]);
 }
 
-// Keys without a character are taken by their second code, so the Left arrow types "K".
-uint8_t ReadEditKey() {
-  uint8_t key = ReadKeyCode();
-  if (key == KeyExtended) key = ReadKeyCode();
+void ApplyKey(Str& text, const EditKey& key, int16_t width) {
+  if (key.Count > 0) {
+    AppendLetter(text, key);
+  } else if (key.Code >= FirstTyped && key.Code <= LastTyped) {
+    AppendChar(text, key.Code);
+  } else if (key.Code == KeyBackspace) {
+    DropLastCell(text);
+  }
+  if (TextCells(text) > width) CutCells(text, width);
+}
+
+// A key without a character (a cursor or function key, Alt with a letter) is read whole and
+// changes nothing. A typed character's bytes come together.
+EditKey ReadEditKey() {
+  EditKey key{ReadKeyCode(), {}, 0};
+  Utf8Lead lead{};
+  if (key.Code == KeyExtended) {
+    ReadKeyCode();
+  } else if (Utf8LeadOf(key.Code, lead)) {
+    key.Bytes[key.Count++] = key.Code;
+    while (key.Count <= lead.Continuations && KeyWaiting())
+      key.Bytes[key.Count++] = ReadKeyCode();
+  }
   return key;
 }
 
@@ -89,7 +118,7 @@ enum class EditEnd { Finished, Tab };
 // Each pass redraws the caret and looks at the keyboard and the mouse, and ends in the wait
 // for input, which the caret's next change ends too. An end asked for ends editing as Esc.
 EditEnd RunEditLoop(const FieldView& view) {
-  int caretColumn = view.X + view.Text->Length;
+  int caretColumn = view.X + TextCells(*view.Text);
   KeepInView(caretColumn, view.Y, caretColumn, view.Y);
   CaretBlink blink;
   StartBlink(blink);
@@ -100,12 +129,13 @@ EditEnd RunEditLoop(const FieldView& view) {
     SetBackground(view.FieldColor);
     DrawCaret(view, blink.On);
     if (KeyWaiting()) {
-      lastKey = ReadEditKey();
+      EditKey key = ReadEditKey();
+      lastKey = key.Code;
       if (lastKey == KeyTab) {
         DrawCaret(view, false);
         return EditEnd::Tab;
       }
-      ApplyKey(*view.Text, lastKey, view.Width);
+      ApplyKey(*view.Text, key, view.Width);
       DrawField(view);
       DrawCaret(view, blink.On);
       SetBackground(ScreenGrey);
@@ -116,12 +146,20 @@ EditEnd RunEditLoop(const FieldView& view) {
   return EditEnd::Finished;
 }
 
+// The keys that scroll the view elsewhere are the field's own while it is edited.
+EditEnd EditField(const FieldView& view) {
+  SetViewKeys(false);
+  EditEnd end = RunEditLoop(view);
+  SetViewKeys(true);
+  return end;
+}
+
 // True when the edit loop handed the focus on with Tab: the field is then still Active, and
 // the focus ring clears its flag and draws it.
 bool DrawAndEdit(const FieldView& view, bool& active) {
   DrawField(view);
   SetBackground(ScreenGrey);
-  if (active && RunEditLoop(view) == EditEnd::Tab) return true;
+  if (active && EditField(view) == EditEnd::Tab) return true;
   SetCursorShape(CursorHiddenLine);
   active = false;
   DrawField(view);

@@ -1,4 +1,6 @@
-// Entry fields. Drawing an Active field runs its edit loop.
+// Entry fields. Drawing an Active field runs its edit loop. A field takes every printable
+// character of one cell, kept as its UTF-8 bytes; Width, the caret and the mask count cells
+// (device/utf8.h), and keys without a character change nothing.
 #pragma once
 
 #include <cstdint>

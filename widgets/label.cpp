@@ -2,6 +2,7 @@
 #include "widgets/label.h"
 
 #include "device/console.h"
+#include "device/utf8.h"
 
 void PutGlyph(int column, int row, uint8_t glyph) {
   MoveCursor(column, row);
@@ -13,9 +14,10 @@ void DrawLabel(TextLabel& label) {
   if (label.ClearWidth != 0) {
     for (int column = label.X; column <= label.X + label.ClearWidth; ++column)
       PutGlyph(column, label.Y, GlyphFullBlock);
-    if (label.Text.Length > label.ClearWidth) CutStr(label.Text, label.ClearWidth);
+    // A file's name may hold any bytes: it is cut, and shown, by the cells it takes.
+    if (TextCells(label.Text) > label.ClearWidth) CutCells(label.Text, label.ClearWidth);
   }
   MoveCursor(label.X, label.Y);
   SetTextColor(label.Color & 0xFF);
-  WriteText(label.Text);
+  WriteUserText(label.Text);
 }

@@ -60,11 +60,10 @@ struct AltForm {
   const char* O;
 };
 
-// ESC and the letter (the modes asked for), the letter with bit 7 set in UTF-8 (xterm's
-// default), and the same as the raw byte (an 8-bit locale).
+// ESC and the letter (the modes asked for), and the letter with bit 7 set as the raw byte (an
+// 8-bit locale). In UTF-8 the same codes are letters (below).
 const AltForm AltForms[] = {
     {"ESC and the letter", "\x1bk", "\x1bu", "\x1bs", "\x1bo"},
-    {"UTF-8 eighth bit", "\xc3\xab", "\xc3\xb5", "\xc3\xb3", "\xc3\xaf"},
     {"raw eighth bit", "\xeb", "\xf5", "\xf3", "\xef"},
 };
 
@@ -92,6 +91,22 @@ TEST(KeysAlt, AltLettersInEveryFormActOnTheMainScreen) {
     ExitStatus status = session.WaitForExit();
     EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
   }
+}
+
+// Letters that were once read as Alt with the eighth bit ("ó" Alt+S, "ë" Alt+K, "ú" Alt+Z...)
+// are letters on the main screen: no run, no toggle, the program goes on. The "%" after them
+// turns the direction over once, so everything before it was read; Alt+K as ESC k still turns
+// it back.
+TEST_F(Keys, AccentedLettersOnTheMainScreenAreNoAltKeys) {
+  std::string status = Session.TextAt(7, 42, 41);
+  Session.SendKeys("óëéíúäöáõ");
+  ASSERT_TRUE(ToggleDirection("the letters"));
+  EXPECT_EQ(Session.TextAt(7, 42, 41), status);
+  EXPECT_EQ(Session.Cell(60, 19).Glyph, Mark) << "the password still hidden";
+  EXPECT_NE(Session.TextAt(23, 12, 5), " Help");
+  Session.SendKeys("\x1bk");
+  ASSERT_TRUE(DirectionTurned("Alt+K as ESC k"));
+  EXPECT_FALSE(Session.Ended());
 }
 
 // The modes are saved, set, and restored on every end: keys, break signals, a fatal error.
@@ -193,17 +208,73 @@ TEST_F(Keys, ASequenceThatNeverFinishesSwallowsNoLaterKey) {
   EXPECT_EQ(Session.TextAt(7, 29, static_cast<int>(text.size())), text);
 }
 
-// rxvt-unicode's Shift keys end in '$', its Ctrl keys in '^'; they read as the keys without
-// Shift and as the Ctrl keys, and the key after each comes through. In a field an extended
-// key types its second code: Insert 82 "R", Delete 83 "S", PageUp 73 "I", PageDown 81 "Q",
-// Home 71 "G", End 79 "O", Up 72 "H", Left 75 "K", Ctrl+Home 119 "w", Ctrl+End 117 "u".
+// rxvt-unicode's Shift keys end in '$', its Ctrl keys in '^'; they are whole keys, and the key
+// after each comes through. In a field they type nothing.
 TEST_F(Keys, RxvtModifiedKeysReadAsTheirKeys) {
   ASSERT_TRUE(EditInputPath());
   Session.SendKeys(
       "\x1b[2$1\x1b[3$2\x1b[5$3\x1b[6$4\x1b[7$5\x1b[8$6\x1b[a7\x1b[d8\x1b[7^9\x1b[8^0");
-  ASSERT_TRUE(Session.WaitForText(7, 29, "C:\\Autoexec.batR1S2I3Q4G5O6H7K8w9u0"));
+  ASSERT_TRUE(Session.WaitForText(7, 29, "C:\\Autoexec.bat1234567890"));
   Session.SendKeys("\r");
   ASSERT_TRUE(ToggleDirection("the edit"));
+}
+
+// In a field every key that arrives as an extended code changes nothing: the letter after it
+// follows the text directly, and Backspace takes that letter away again.
+TEST_F(Keys, ExtendedKeysChangeNoField) {
+  struct Key {
+    const char* Name;
+    const char* Bytes;
+  };
+  const Key keys[] = {
+      {"Up", "\x1b[A"},
+      {"Down", "\x1b[B"},
+      {"Right", "\x1b[C"},
+      {"Left", "\x1b[D"},
+      {"Left (SS3)", "\x1bOD"},
+      {"Home", "\x1b[H"},
+      {"Home (1~)", "\x1b[1~"},
+      {"End", "\x1b[F"},
+      {"End (SS3)", "\x1bOF"},
+      {"Insert", "\x1b[2~"},
+      {"Delete", "\x1b[3~"},
+      {"PageUp", "\x1b[5~"},
+      {"PageDown", "\x1b[6~"},
+      {"F1", "\x1bOP"},
+      {"F4", "\x1bOS"},
+      {"F5", "\x1b[15~"},
+      {"F10", "\x1b[21~"},
+      {"F12", "\x1b[24~"},
+      {"console F1", "\x1b[[A"},
+      {"Shift+Tab", "\x1b[Z"},
+      {"Ctrl+Left", "\x1b[1;5D"},
+      {"Shift+Up", "\x1b[1;2A"},
+      {"Shift+PageDown", "\x1b[6;2~"},
+      {"Alt+F1", "\x1b[1;3P"},
+      {"Alt+K", "\x1bk"},
+      {"Alt+1",
+       "\x1b"
+       "1"},
+  };
+  ASSERT_TRUE(EditInputPath());
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.Name);
+    Session.SendKeys(std::string(key.Bytes) + "a");
+    ASSERT_TRUE(Session.WaitForText(7, 29, "C:\\Autoexec.bata"));
+    Session.SendKeys("\x7f");
+    ASSERT_TRUE(Session.WaitFor([&] { return Session.Cell(22, 29).Glyph != 'a'; }, "a taken away"));
+    EXPECT_EQ(Session.TextAt(7, 29, 15), "C:\\Autoexec.bat");
+  }
+  Session.SendKeys("\r");
+  ASSERT_TRUE(ToggleDirection("the edit"));
+  EXPECT_EQ(Session.TextAt(7, 29, 16), "C:\\Autoexec.bat\xDB");
+}
+
+// The characters past "z" are typed too: "~/notes.txt" stays as written.
+TEST_F(Keys, TildeAndBracesAreTyped) {
+  ASSERT_TRUE(EditInputPath());
+  Session.SendKeys(std::string(15, '\x7f') + "~/{a|b}.txt\r");
+  ASSERT_TRUE(Session.WaitForText(7, 29, "~/{a|b}.txt\xDB"));
 }
 
 // ---- Pointer ------------------------------------------------------------------------------

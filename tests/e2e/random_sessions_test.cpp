@@ -85,15 +85,16 @@ int PickWeighted(Random& random, const int (&weights)[N]) {
 // ---------------------------------------------------------------------------------------------
 // What is typed
 
-// The characters typed into fields. An Esc sent just before a letter reads as Alt with that
-// letter, and in a field Alt+letter types its scan code as a character: Alt+C types ".", Alt+V
-// "/", Alt+F "!", and so on. The letters left out here are those, so that whatever the timing
-// no path can leave the session's directory and every name a field can hold is made of these
-// characters (the other letters' Alt codes type nothing or a character of this set).
-constexpr char Typed[] = "abdeikmnopqrstuwxy0123456789 -%";
-// Characters the fields ignore: codes above 122, and UTF-8 ones that read as such (or, where
-// the terminal's 8-bit Alt is read, as Alt+I).
-const char* const Ignored[] = {"{", "|", "}", "~", "\xC3\xBC", "\xC3\xA9"};
+// The characters typed into fields: ASCII (an Esc sent just before a letter reads as Alt with
+// that letter, which types nothing in a field), and letters outside ASCII, which a field takes
+// as their UTF-8 bytes. No dot and no slash, so that no path can leave the session's
+// directory. The letters keep to these lower-case ones, so that every name a field can hold
+// is made of them (CannotWrite below).
+constexpr char Typed[] = "abdeikmnopqrstuwxy0123456789 -%{|}~";
+const char* const Letters[] = {"\xC3\xBC", "\xC3\xA9", "\xC5\xBC"};
+constexpr char LetterBytes[] = "\xC3\xBC\xA9\xC5";
+// Characters the fields ignore: a wide one, a combining accent, a control outside ASCII.
+const char* const Ignored[] = {"\xE6\x97\xA5", "\xCC\x81", "\xC2\x85"};
 
 // CannotWrite is what the program puts into the output field when it cannot create the output;
 // a Start that follows without an edit creates a file of that name, and editing it keeps a
@@ -104,18 +105,23 @@ constexpr size_t PathWidth = 65;
 // cannot-write message, no longer than the field. Anything else (a hidden name, a dot, an
 // upper-case letter outside that message) is a file the program made of its own accord.
 bool NameTheOutputFieldCanHold(const std::string& name) {
-  if (name.empty() || name.size() > PathWidth) return false;
+  size_t characters = 0;
+  for (char c : name)
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (name.empty() || characters > PathWidth) return false;
   size_t kept = 0;
   while (kept < name.size() && CannotWrite[kept] != '\0' && name[kept] == CannotWrite[kept])
     ++kept;
-  return name.find_first_not_of(Typed, kept) == std::string::npos;
+  return name.find_first_not_of(std::string(Typed) + LetterBytes, kept) == std::string::npos;
 }
 
 std::string TypedText(Random& random, int length) {
   std::string text;
   for (int i = 0; i < length; ++i) {
-    if (Chance(random, 4)) {
+    if (Chance(random, 8)) {
       text += PickOne(random, Ignored);
+    } else if (Chance(random, 8)) {
+      text += PickOne(random, Letters);
     } else {
       text += Typed[Below(random, static_cast<int>(sizeof Typed - 1))];
     }
@@ -129,9 +135,8 @@ struct Key {
   int Weight;
 };
 
-// Keys of the main screen, the fields, the dialogs and the runs. The extended ones type, in a
-// field, nothing or a character of Typed (Ctrl+Left's second code is "s"). Esc is sent by its
-// own steps: on the main screen it ends the program.
+// Keys of the main screen, the fields, the dialogs and the runs. The extended ones type
+// nothing in a field. Esc is sent by its own steps: on the main screen it ends the program.
 const Key KeyTable[] = {
     {"\t", "Tab", 10},
     {"\r", "Enter", 10},

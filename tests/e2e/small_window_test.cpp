@@ -128,6 +128,36 @@ TEST(SmallWindow, ADialogThatOpensComesIntoView) {
   ExpectEndsWithExitScreen(session);
 }
 
+// PageUp, PageDown and Shift with a cursor key scroll the view as the wheel does, three rows or
+// columns a press; in an entry field they are its keys, which type nothing and move nothing.
+TEST(SmallWindow, PageKeysAndShiftArrowsScrollTheViewOutsideFields) {
+  PtySession session(Window(60, 24));
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  struct Press {
+    const char* Name;
+    const char* Bytes;
+    int Column, Row;  // where "Nazwa: " shows after it
+  };
+  const Press presses[] = {
+      {"PageDown", "\x1b[6~", 31, 7},       {"PageUp", "\x1b[5~", 31, 10},
+      {"Shift+Down", "\x1b[1;2B", 31, 7},   {"Shift+Up", "\x1b[1;2A", 31, 10},
+      {"Shift+Right", "\x1b[1;2C", 28, 10}, {"Shift+Left", "\x1b[1;2D", 31, 10},
+  };
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.Name);
+    session.SendKeys(press.Bytes);
+    ASSERT_TRUE(session.WaitForText(press.Column, press.Row, "Nazwa: "));
+  }
+  // Tab, Tab: the input path edits, the view brought down to its row (screen row 29 on the
+  // window's last row).
+  session.SendKeys("\t\t");
+  ASSERT_TRUE(WaitForGlyph(session, 22, 24, Caret, "the input path's caret"));
+  session.SendKeys("\x1b[6~\x1b[1;2C\x1b[1;2B\x1b[5~a\r");
+  ASSERT_TRUE(session.WaitForText(7, 24, "C:\\Autoexec.bata"));
+  session.SendKeys("\x1b");
+  ExpectEndsWithExitScreen(session);
+}
+
 // Under the notice nothing reaches the program: the keys and the click here would have turned
 // both boxes over, opened Help and started editing.
 TEST(SmallWindow, TheNoticeOfATinyWindowHoldsInputUntilItGrows) {

@@ -8,8 +8,9 @@
 // the pause that gives up a cut-off sequence).
 //
 // The checks: an extended key is always whole and its scan code one the BIOS gives (never 3,
-// which would end the program); the queue never holds more than it can; the pointer stays on
-// cells 1 to 9999 and the button word in bits 0-2; the wheel turns at most one notch per
+// which would end the program); a code above 127 is the first byte of a whole UTF-8
+// character; the queue never holds more than it can; the pointer stays on cells 1 to 9999 and
+// the button word in bits 0-2; the wheel turns at most one notch per scroll key's or
 // report's worth of bytes; a long pause brings the decoder back to rest, after which a plain
 // key decodes as itself.
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int KeyQueueLimit = 256;
 constexpr int PointerLimit = 9999;
-constexpr int ShortestReport = 6;  // ESC [ M and three bytes
+constexpr int ShortestTurn = 3;  // ESC [ a, rxvt's Shift+Up
 constexpr int64_t Pauses[4] = {0, 5, 30, 600};
 
 int64_t Now = 0;
@@ -50,12 +51,29 @@ bool KnownScan(int scan) {
   return false;
 }
 
+// The continuation bytes a typed character's first byte says follow it, -1 for a byte that
+// starts none.
+int Continuations(uint8_t lead) {
+  if (lead < 0x80) return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return -1;
+}
+
 // Takes every queued key; returns how many codes there were.
 int TakeAllKeys() {
   int codes = 0;
   while (KeyQueued(State)) {
     uint8_t code = TakeKey(State);
     codes++;
+    int follow = Continuations(code);
+    Check(follow >= 0, "a code above 127 that starts no character");
+    for (int i = 0; i < follow; ++i) {
+      Check(KeyQueued(State) && (TakeKey(State) & 0xC0) == 0x80,
+            "a character cut short in the queue");
+      codes++;
+    }
     if (code != 0) continue;
     Check(KeyQueued(State), "an extended key without its scan code");
     uint8_t scan = TakeKey(State);
@@ -77,7 +95,7 @@ void CheckPointer() {
 void CheckWheel(int& notches, int bytes) {
   WheelTurn turn = TakeWheel(State);
   notches += std::abs(turn.Rows) + std::abs(turn.Columns);
-  Check(notches * ShortestReport <= bytes, "more wheel notches than reports");
+  Check(notches * ShortestTurn <= bytes, "more wheel notches than reports and scroll keys");
 }
 
 void Feed(const char* bytes) {

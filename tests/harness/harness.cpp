@@ -784,6 +784,30 @@ std::string PtySession::TextAt(int column, int row, int length) const {
   return text;
 }
 
+std::string PtySession::Utf8At(int column, int row, int length) const {
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    uint32_t c = Cell(column + i, row).CodePoint;
+    if (c == 0 || c == 0xFFFFFFFFu) c = ' ';
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (c >> 18));
+      text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
 int PtySession::CursorColumn() const {
   VTermPos pos;
   vterm_state_get_cursorpos(state_, &pos);

@@ -154,6 +154,9 @@ class PtySession {
   ScreenCell Cell(int column, int row) const;
   std::string RowText(int row) const;
   std::string TextAt(int column, int row, int length) const;
+  // length cells from (column, row) as UTF-8, each cell's character as the terminal shows it
+  // (a blank for an empty cell, the full block for a solid one).
+  std::string Utf8At(int column, int row, int length) const;
   ScreenGrid Screen() const;
   // The alternate screen as it stood just before the program last left it: what the program
   // showed when it ended. Empty (0x0) when it never left it.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "device/console.h"
 #include "device/input.h"
 
 namespace {
@@ -81,9 +82,10 @@ const KeyCase KeyCases[] = {
     {"\033_Gi=1;OK\033\\w", {'w'}},
     {"\033Ox\033[99~\033[200~k\033[201~", {'k'}},
     {"\033,\033\r", {}},
-    // Code page 437 where it has the character, else nothing.
-    {"\xc3\xbc\xc3\x87\xe2\x96\x91\xc2\xa0\xcf\x80", {0x81, 0x80, 0xB0, 0xFF, 0xE3}},
-    {"\xe2\x82\xac\xf0\x9f\x98\x80\xc3", {}},
+    // A character outside ASCII as its UTF-8 bytes, whatever its width; a cut-off one vanishes.
+    {"\xc3\xbc\xc5\xbc\xe2\x96\x91\xc2\xa0",
+     {0xC3, 0xBC, 0xC5, 0xBC, 0xE2, 0x96, 0x91, 0xC2, 0xA0}},
+    {"\xe2\x82\xac\xf0\x9f\x98\x80\xc3", {0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}},
     {"\xc3x\xe2\x96y", {'x', 'y'}},
     {"\xc0\x81\xe0\x80\xa9\xed\xa0\x80!", {'!'}},
     {"\033\xc3\xa9"
@@ -91,14 +93,13 @@ const KeyCase KeyCases[] = {
      {'a'}},
     // Ctrl+Space sends NUL: a blank, as the BIOS gives it.
     {std::string("\0a\0", 3), {' ', 'a', ' '}},
-    // Alt as the eighth bit: U+00E1 to U+00FA in UTF-8 (K, U, S, O, then A and Z), the
-    // characters just outside as themselves.
-    {"\xc3\xab\xc3\xb5\xc3\xb3\xc3\xaf", {0, 37, 0, 22, 0, 31, 0, 24}},
-    {"\xc3\xa1\xc3\xba\xc3\xa0\xc3\xbb", {0, 30, 0, 44, 0x85, 0x96}},
-    // ... and as the raw byte of an 8-bit locale, alone or before other keys.
+    // U+00E1 to U+00FA in UTF-8 are letters, never Alt ("ë" is no Alt+K, "ó" no Alt+S).
+    {"\xc3\xab\xc3\xb3\xc3\xa1\xc3\xba", {0xC3, 0xAB, 0xC3, 0xB3, 0xC3, 0xA1, 0xC3, 0xBA}},
+    // Alt as the eighth bit: only the raw byte of an 8-bit locale that starts no UTF-8
+    // character, alone or before other keys (K, U, S, O, then A and Z).
     {"\xeb\xf5\xf3\xef", {0, 37, 0, 22, 0, 31, 0, 24}},
     {"\xe1k\xfa\x1b[A\xe0x\xfby", {0, 30, 'k', 0, 44, 0, 72, 'x', 'y'}},
-    {"\033\xeb\xc3\xab", {0, 37}},  // ESC with a raw byte names nothing
+    {"\033\xeb\xc3\xab", {0xC3, 0xAB}},  // ESC with a raw byte names nothing
     // rxvt's Shift keys read as the keys without Shift, its Ctrl keys as the Ctrl keys.
     {"\033[2$\033[3$\033[5$\033[6$\033[7$\033[8$", {0, 82, 0, 83, 0, 73, 0, 81, 0, 71, 0, 79}},
     {"\033[a\033[b\033[c\033[d", {0, 72, 0, 80, 0, 77, 0, 75}},
@@ -353,4 +354,32 @@ TEST_F(Wheel, NotchesCountByDirectionAndHoldNoButton) {
   turn = TakeWheel(State);
   EXPECT_EQ(turn.Rows, 0);
   EXPECT_EQ(turn.Columns, 0);
+}
+
+// PageUp and PageDown (alone or with Shift) and Shift with a cursor key turn the wheel as
+// well as reading as their keys; plain cursor keys and Ctrl or Alt forms do not, nor does any
+// of them while an entry field has them.
+TEST_F(Wheel, ViewKeysTurnItOutsideFields) {
+  struct Case {
+    const char* Bytes;
+    int Rows;
+    int Columns;
+  };
+  const Case cases[] = {
+      {"\033[5~", -1, 0},   {"\033[6~", 1, 0},   {"\033[5;2~", -1, 0}, {"\033[6$", 1, 0},
+      {"\033[1;2A", -1, 0}, {"\033[1;2B", 1, 0}, {"\033[1;2D", 0, -1}, {"\033[1;2C", 0, 1},
+      {"\033[a", -1, 0},    {"\033[d", 0, -1},   {"\033[A", 0, 0},     {"\033OC", 0, 0},
+      {"\033[5;5~", 0, 0},  {"\033[1;3B", 0, 0}, {"\033[1;6C", 0, 0},  {"\033[H", 0, 0},
+  };
+  TakeWheel(State);
+  for (const Case& c : cases) {
+    for (bool field : {false, true}) {
+      SetViewKeys(State, !field);
+      std::vector<int> codes = Decode(c.Bytes);
+      WheelTurn turn = TakeWheel(State);
+      EXPECT_EQ(codes.size(), 2u) << c.Bytes;
+      EXPECT_EQ(turn.Rows, field ? 0 : c.Rows) << c.Bytes << " field " << field;
+      EXPECT_EQ(turn.Columns, field ? 0 : c.Columns) << c.Bytes << " field " << field;
+    }
+  }
 }

@@ -103,13 +103,17 @@ Cell ShownCell(const Emulator& e, int column, int row) {
   for (int code = 1; code < 32 && glyph < 0; ++code)
     if (Cp437Unicode[code] == cell.chars[0]) glyph = code;
   if (cell.chars[0] == Cp437Unicode[127]) glyph = 127;
-  return Cell{static_cast<uint8_t>(glyph), static_cast<uint8_t>(DosOfColor(cell.fg, true)), paper,
-              cell.attrs.blink != 0};
+  // A character the code page lacks: the letter itself, as the console holds it.
+  uint32_t letter = glyph < 0 ? cell.chars[0] : 0;
+  return Cell{static_cast<uint8_t>(glyph < 0 ? '?' : glyph),
+              static_cast<uint8_t>(DosOfColor(cell.fg, true)), paper, cell.attrs.blink != 0,
+              letter};
 }
 
 std::string Describe(const Cell& c) {
   return "glyph " + std::to_string(c.Glyph) + " ink " + std::to_string(c.Ink) + " paper " +
-         std::to_string(c.Paper) + (c.Blink ? " blink" : "");
+         std::to_string(c.Paper) + (c.Blink ? " blink" : "") +
+         (c.Letter != 0 ? " letter " + std::to_string(c.Letter) : "");
 }
 
 // Every cell of the console as the emulator shows it. Glyph 0 shows as a blank; a steady full
@@ -293,6 +297,33 @@ TEST(Presenter, BellRingsOncePerFrame) {
   EXPECT_TRUE(FramePending(presenter, Console));
   std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
   EXPECT_EQ(frame, "\a");
+}
+
+// Text from outside the program: letters the code page lacks go as their own UTF-8, stray
+// bytes as their code page 437 glyphs, other widths as the replacement glyph, one cell each;
+// a letter replaced by another is a change like any other.
+TEST(Presenter, LettersGoAsUtf8OneCellEach) {
+  SetTextMode(TextMode80x25);
+  SetTextColor(15);
+  SetBackground(1);
+  MoveCursor(3, 2);
+  WriteUserText(StrOf("za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xff\xc5 \xe6\x97\xa5 e\xcc\x81|"));
+  EXPECT_EQ(CursorColumn(), 3 + 15);
+  EmulatorPtr e = NewEmulator(80, 25);
+  Frames frames;
+  frames.Send(*e);
+  ExpectEmulatorShowsConsole(*e);
+  MoveCursor(5, 2);
+  WriteUserText(StrOf("\xc5\x9b"));
+  int length = frames.Send(*e);
+  std::string frame(frames.Buffer.data(), length);
+  EXPECT_NE(frame.find("\xc5\x9b"), std::string::npos);
+  EXPECT_EQ(frame.find("\xc3\xb3"), std::string::npos) << "only the changed cell";
+  ExpectEmulatorShowsConsole(*e);
+  std::vector<char> buffer(FrameCapacity);
+  std::string text(buffer.data(),
+                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  EXPECT_EQ(text, "\n  za\u015b\u00f3\u0142\u0107 \u00a0\u253c \ufffd e\ufffd|\n");
 }
 
 TEST(Presenter, FinalScreenAsPlainTextLines) {

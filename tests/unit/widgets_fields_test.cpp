@@ -177,8 +177,8 @@ TEST(DrawPathField, EditLoopKeys) {
       {"full field", sixtyFive.c_str(), "z\r", sixtyFive.c_str()},
       {"enter cuts an over-long text", seventy.c_str(), "\r", sixtyFive.c_str()},
       {"esc keeps the edit and cuts", seventy.c_str(), "\x1b", sixtyFive.c_str()},
-      {"left arrow types K, F1 a semicolon", "", "\x1b[D\x1bOP\r", "K;"},
-      {"codes outside 32..122 change nothing", "a", "{|}~\x01\r", "a"},
+      {"cursor and function keys type nothing", "ab", "\x1b[D\x1bOP\x1b[3~\x1b[Z\r", "ab"},
+      {"32..126 typed, other controls change nothing", "a", "{|}~\x01\x1a\r", "a{|}~"},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -194,6 +194,48 @@ TEST(DrawPathField, EditLoopKeys) {
     EXPECT_FALSE(CursorVisible());
     EXPECT_TRUE(ColoursLeft(15, 7));
   }
+}
+
+// A letter outside ASCII goes in as its UTF-8 bytes and takes one cell: its code page 437
+// glyph where there is one, else the letter itself. Backspace takes it whole; a character of
+// another width (wide, combining, a control) is not typed.
+TEST(DrawPathField, LettersOutsideAsciiTakeOneCellEach) {
+  SetUpRing();
+  InputPathField.Text = StrOf("");
+  InputPathField.Active = true;
+  SimulateInput("\xc5\xbc\xc3\xb3\xc5\x82w\xe6\x97\xa5\xcc\x81\xc2\x85\xce\xb2x\b\r");
+  DrawPathField(InputPathField);
+  EXPECT_TRUE(StrIs(InputPathField.Text, "\xc5\xbc\xc3\xb3\xc5\x82w\xce\xb2"));
+  const CellLook ascii[] = {{'?', 15, 1, false},
+                            {0xA2, 15, 1, false},
+                            {'?', 15, 1, false},
+                            {'w', 15, 1, false},
+                            {'?', 15, 1, false}};
+  const uint32_t letters[] = {0x17C, 0, 0x142, 0, 0x3B2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(CellIs(7 + i, 29, ascii[i])) << i;
+    EXPECT_EQ(ScreenCell(7 + i, 29).Letter, letters[i]) << i;
+  }
+  EXPECT_EQ(ScreenCell(12, 29).Glyph, Block);
+}
+
+// Width and mask count characters, not bytes: 70 typed letters of two bytes leave 65, and a
+// five-letter password shows five asterisks.
+TEST(EntryFields, LettersCountOnceForWidthAndMask) {
+  SetUpRing();
+  InputPathField.Active = true;
+  InputPathField.Text = StrOf("");
+  std::string typed;
+  for (int i = 0; i < 70; ++i)
+    typed += "\xc5\xbc";
+  SimulateInput((typed + "\r").c_str());
+  DrawPathField(InputPathField);
+  EXPECT_EQ(InputPathField.Text.Length, 130);
+  PasswordEntry.Active = true;
+  SimulateInput("has\xc5\x82o\r");
+  DrawPasswordField(PasswordEntry);
+  EXPECT_TRUE(StrIs(PasswordEntry.Text, "has\xc5\x82o"));
+  EXPECT_TRUE(FieldShows(60, 16, 14, "*****"));
 }
 
 TEST(DrawPathField, TextPastTheStripStaysOnScreenAfterTheCut) {
