@@ -22,8 +22,9 @@ constexpr char UsageText[] =
     "  +c   - code\n"
     "  -c   - decode\n"
     "Options:\n"
-    "  -h, --help   print this text\n"
-    "  --version    print the name and the version\n"
+    "  -h, --help         print this text\n"
+    "  --version          print the name and the version\n"
+    "  --reset-terminal   give the terminal back after a kill -9 of velmo\n"
     "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";

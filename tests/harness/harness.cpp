@@ -169,6 +169,11 @@ ScreenCell CellOf(const VTermScreenCell& cell) {
 // ---------------------------------------------------------------------------------------------
 // Screen grids
 
+bool InkShows(const ScreenCell& cell) {
+  if (cell.Solid) return true;
+  return cell.Glyph != 32 && cell.Glyph != 255 && cell.Ink != cell.Paper;
+}
+
 ScreenCell ScreenGrid::Cell(int column, int row) const {
   if (column < 1 || column > Columns || row < 1 || row > Rows) return ScreenCell{};
   return Cells[static_cast<size_t>((row - 1) * Columns + (column - 1))];

@@ -69,6 +69,10 @@ struct ScreenCell {
   bool Solid = false;         // a full block sent as a blank on its colour
 };
 
+// Whether the cell's ink shows: not on a blank, nor on a glyph in its paper's colour. The program
+// sends only what the eye can tell apart, so where the ink cannot show it is any colour.
+bool InkShows(const ScreenCell& cell);
+
 // A screen's cells, captured at one moment.
 struct ScreenGrid {
   int Columns = 0;

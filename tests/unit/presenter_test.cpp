@@ -112,15 +112,28 @@ std::string Describe(const Cell& c) {
          std::to_string(c.Paper) + (c.Blink ? " blink" : "");
 }
 
-// Every cell of the console as the emulator shows it. Glyph 0 shows as a blank; a steady full
-// block fills its cell with its ink.
+// What the eye sees of a cell. Glyph 0 shows as a blank; a steady full block fills its cell with
+// its ink; a glyph in its paper's colour is a blank, and a blank shows only its paper.
+Cell Seen(Cell c) {
+  if (c.Glyph == 0) c.Glyph = ' ';
+  if (c.Glyph == FullBlock && !c.Blink) {
+    c.Paper = c.Ink;
+    return c;
+  }
+  if (c.Ink == c.Paper) c.Glyph = ' ';
+  if (c.Glyph == ' ' || c.Glyph == 0xFF) {
+    c.Ink = c.Paper;
+    c.Blink = false;
+  }
+  return c;
+}
+
+// Every cell of the console as the emulator shows it, as the eye sees them.
 void ExpectEmulatorShowsConsole(const Emulator& e) {
   for (int row = 1; row <= Console.Rows; ++row)
     for (int column = 1; column <= Console.Columns; ++column) {
-      Cell want = ScreenCell(column, row);
-      if (want.Glyph == 0) want.Glyph = ' ';
-      if (want.Glyph == FullBlock && !want.Blink) want.Paper = want.Ink;
-      Cell got = ShownCell(e, column, row);
+      Cell want = Seen(ScreenCell(column, row));
+      Cell got = Seen(ShownCell(e, column, row));
       ASSERT_EQ(Describe(got), Describe(want)) << "at " << column << "," << row;
     }
 }
@@ -306,8 +319,8 @@ TEST(Presenter, FinalScreenAsPlainTextLines) {
   MoveCursor(1, 24);
   WriteChar(0xFF);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(),
-                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
+                                                   FrameCapacity));
   EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
 }
 
@@ -336,8 +349,8 @@ TEST(Presenter, FinalScreenAsPlainTextShowsSameColourCellsAsBlanks) {
   SetTextColor(7);
   WriteText(StrOf("\xDB"));
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(),
-                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
+                                                   FrameCapacity));
   EXPECT_EQ(text, "\n  Nie\u2588    \u2588\n\n\n\u2588\n");
 }
 
@@ -354,7 +367,7 @@ TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
   MoveCursor(1, 9);
   WriteText(StrOf("Runtime error 101 at 0000:0000."));
   std::vector<char> buffer(FrameCapacity);
-  int length = RenderScreenText(Console, true, false, buffer.data(), FrameCapacity);
+  int length = RenderScreenText(Console, true, PresenterState{}, buffer.data(), FrameCapacity);
   std::string text(buffer.data(), length);
   EXPECT_TRUE(text.ends_with("error 101 at 0000:0000.\x1b[0m\n")) << "no pen left on a line end";
   // Printed on a fresh screen (line feeds as a terminal's output processing makes them).
@@ -441,6 +454,10 @@ TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
       EXPECT_TRUE(SentSolid(steady)) << "ink " << ink;
       EXPECT_EQ(DosOfColor(steady.bg, false), ink);
       VTermScreenCell blinking = EmulatorCell(*e, 1 + ink, 2);
+      if (ink == 3) {
+        EXPECT_EQ(blinking.chars[0], uint32_t{' '}) << "a block in its paper's colour shows none";
+        continue;
+      }
       EXPECT_EQ(blinking.chars[0], 0x2588u) << "ink " << ink;
       EXPECT_TRUE(blinking.attrs.blink);
     }
@@ -449,17 +466,19 @@ TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
   Frames frames;
   std::string frame(frames.Buffer.data(),
                     RenderFrame(frames.Presenter, Console, frames.Buffer.data(), FrameCapacity));
-  EXPECT_EQ(Count(frame, BlockUtf8), 16) << "only the blinking ones";
+  EXPECT_EQ(Count(frame, BlockUtf8), 15) << "only the blinking ones that show";
   for (const char* bright : {"\x1b[104m", "[100m", "[107m"})
     EXPECT_NE(frame.find(bright), std::string::npos) << bright;
 }
 
-// The Linux console has no bright backgrounds: there a bright block keeps its glyph.
+// The Linux console has no bright backgrounds: there a bright block keeps its glyph (its ink
+// bright by the intensity attribute).
 TEST(Presenter, WithoutBrightPapersBrightBlocksKeepTheirGlyph) {
   PutBlocks();
   EmulatorPtr e = NewEmulator();
+  vterm_state_set_bold_highbright(vterm_obtain_state(e->Term), 1);
   Frames frames;
-  frames.Presenter.DarkPapersOnly = true;
+  frames.Presenter.ConsoleColors = true;
   frames.Send(*e);
   for (int ink = 0; ink < 16; ++ink) {
     VTermScreenCell cell = EmulatorCell(*e, 1 + ink, 1);
@@ -488,7 +507,8 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
     WriteChar(FullBlock);
   SetCursorShape(CursorHiddenLine);
   std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
-  EXPECT_EQ(frame, "\x1b[?25l\x1b[9;22H\x1b[0;44m" + std::string(51, ' '));
+  EXPECT_EQ(frame, "\x1b[?25l\x1b[9;22H\x1b[39;44m" + std::string(51, ' '))
+      << "the pen the last frame left changes only where it must";
   ExpectEmulatorShowsConsole(*e);
 }
 
@@ -509,8 +529,8 @@ void PutPattern() {
 void ExpectWindowShowsView(const Emulator& e, const ScreenView& view) {
   for (int row = 1; row <= view.Rows; ++row)
     for (int column = 1; column <= view.Columns; ++column) {
-      Cell want = ScreenCell(view.Left + column, view.Top + row);
-      ASSERT_EQ(Describe(ShownCell(e, column, row)), Describe(want))
+      Cell want = Seen(ScreenCell(view.Left + column, view.Top + row));
+      ASSERT_EQ(Describe(Seen(ShownCell(e, column, row))), Describe(want))
           << "window cell " << column << "," << row;
     }
 }
