@@ -32,6 +32,7 @@ struct TerminalState {
   int WindowColumns;
   int WindowRows;
   int ViewScreenRows;  // the rows of the screen the view was placed on
+  ViewFocus Focus;     // what KeepInView last showed, on that screen
   // The paced look.
   bool Busy;     // the previous look found something
   bool Working;  // a run moved file bytes lately: the terminal is looked at by the clock

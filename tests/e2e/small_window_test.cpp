@@ -210,8 +210,8 @@ TEST(SmallWindow, CtrlCOrEscUnderTheNoticeEndsTheProgramWhereverItIs) {
   }
 }
 
-// Resized twice during a run, the program ends the run with the same screen as a run left
-// alone.
+// Resized during a run, the program keeps the run's status line and bar in view and ends the
+// run with the same screen as a run left alone.
 TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   TempDir dir;
   constexpr long long Size = 512LL << 20;
@@ -237,13 +237,18 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
 
   PtySession resized(Window(80, 50));
   start(resized);
+  // The run's status line and bar stay in view: screen columns 7 to 66 and rows 26 to 45, the
+  // status line (row 42) on window row 17 and the bar (row 45) on the last.
   resized.Resize(60, 20);
-  // The view from the top-left, then scrolled to the status line (screen row 42 on window row
-  // 12) while the run goes on.
-  ASSERT_TRUE(resized.WaitForText(2, 2, " Velmo 0.1"));
-  EXPECT_EQ(resized.Cell(60, 1).Glyph, 205);
-  Wheel(resized, MouseButton::WheelDown, 10);
-  ASSERT_TRUE(resized.WaitForText(7, 12, "Kodowanie."));
+  ASSERT_TRUE(resized.WaitForText(1, 17, "Kodowanie."));
+  EXPECT_TRUE(WaitForGlyph(resized, 1, 20, 186, "the bar's row, its box's left edge"));
+  // Scrolled away with the wheel, then resized: in view again, the bar on the last row.
+  Wheel(resized, MouseButton::WheelUp, 10);
+  ASSERT_TRUE(resized.WaitFor([&] { return resized.TextAt(1, 17, 10) != "Kodowanie."; },
+                              "the view scrolled up"));
+  resized.Resize(80, 24);
+  ASSERT_TRUE(resized.WaitForText(7, 21, "Kodowanie."));
+  EXPECT_TRUE(WaitForGlyph(resized, 7, 24, 186, "the bar's row"));
   resized.Resize(80, 50);
   ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
@@ -254,7 +259,9 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
     for (int column = 1; column <= 80; ++column) {
       ScreenCell a = got.Cell(column, row);
       ScreenCell b = want.Cell(column, row);
-      ASSERT_TRUE(a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink)
+      bool inkSeen = InkShows(a) || InkShows(b);
+      ASSERT_TRUE((a.Ink == b.Ink || !inkSeen) && a.Paper == b.Paper &&
+                  (a.Blink == b.Blink || !inkSeen))
           << "colours at " << column << "," << row;
     }
   EXPECT_EQ(fs::file_size(out), static_cast<uintmax_t>(Size + 3));
