@@ -295,13 +295,30 @@ struct FrameCursor {
   int Row;
 };
 
+// The shortest move there: a backspace for the cell just drawn, a move forward along the row,
+// or one to the cell. Past the window's last column the terminal may hold the cursor on it,
+// so from there only the move to the cell is sure.
+void PutMoveTo(Output& out, const FrameCursor& at, int column, int row, int lastColumn) {
+  if (at.Row == row && at.Column == column) return;
+  bool onRow = at.Row == row && at.Column >= 1 && at.Column <= lastColumn;
+  if (onRow && column == at.Column - 1) {
+    Put(out, "\b");
+  } else if (onRow && column > at.Column) {
+    Put(out, "\x1b[");
+    if (column - at.Column > 1) PutNumber(out, column - at.Column);
+    Put(out, "C");
+  } else {
+    PutCursorTo(out, column, row);
+  }
+}
+
 // One changed cell at a cell of the window: a steady full block as a blank on its colour.
 void PutChangedCell(PresenterState& presenter, Output& output, PenState& pen, const Cell& cell,
-                    int onColumn, int onRow, FrameCursor& at) {
+                    int onColumn, int onRow, FrameCursor& at, int lastColumn) {
   // A visible cursor would flicker along the cells being drawn.
   if (presenter.CursorShown) Put(output, "\x1b[?25l");
   presenter.CursorShown = false;
-  if (at.Row != onRow || at.Column != onColumn) PutCursorTo(output, onColumn, onRow);
+  PutMoveTo(output, at, onColumn, onRow, lastColumn);
   SentCell sent = SentOf(presenter, cell);
   PutPen(output, pen, PenFor(presenter, sent, pen.Current), CodesOf(presenter));
   PutGlyph(output, sent.Glyph);
@@ -316,10 +333,8 @@ void PutCursor(PresenterState& presenter, const ConsoleState& console, const Vie
   int cursorRow = 0;
   bool cursorShown = CursorWanted(view, console, cursorColumn, cursorRow);
   if (cursorShown) {
-    if (at.Row != cursorRow || at.Column != cursorColumn) {
-      PutCursorTo(output, cursorColumn, cursorRow);
-      at = FrameCursor{cursorColumn, cursorRow};
-    }
+    PutMoveTo(output, at, cursorColumn, cursorRow, view.Right - view.Left);
+    at = FrameCursor{cursorColumn, cursorRow};
     if (!presenter.CursorShown) Put(output, "\x1b[?25h");
   } else if (presenter.CursorShown) {
     Put(output, "\x1b[?25l");
@@ -344,7 +359,8 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
       const Cell& cell = console.Cells[index];
       if (LookSame(presenter, SentOf(presenter, cell), SentOf(presenter, presenter.Shown[index])))
         continue;
-      PutChangedCell(presenter, output, pen, cell, c - view.Left, r - view.Top, at);
+      PutChangedCell(presenter, output, pen, cell, c - view.Left, r - view.Top, at,
+                     view.Right - view.Left);
       presenter.Shown[index] = cell;
     }
   }

@@ -84,6 +84,7 @@ struct KernelConsole {
   void Csi(char final, bool isPrivate, const std::vector<int>& params) {
     if (isPrivate) return;  // modes: the cursor, wrapping, the screens
     if (final == 'm') Sgr(params.empty() ? std::vector<int>{0} : params);
+    if (final == 'C') Column += params.empty() || params[0] == 0 ? 1 : params[0];
     if (final == 'H') {
       Row = (params.size() > 0 && params[0] > 0 ? params[0] : 1) - 1;
       Column = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
@@ -141,6 +142,7 @@ struct KernelConsole {
         at += Escape(text, at);
       } else if (byte < 0x20) {
         if (byte == '\r') Column = 0;
+        if (byte == '\b' && Column > 0) Column--;
         if (byte == '\n') Row++;
         at++;
       } else if (byte < 0x80) {
