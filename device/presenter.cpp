@@ -312,13 +312,42 @@ void PutMoveTo(Output& out, const FrameCursor& at, int column, int row, int last
   }
 }
 
+bool SamePen(const Pen& a, const Pen& b) {
+  return a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+}
+
+// The cells a frame passes over on its row, drawn again as they stand where that costs no more
+// than the move over them and needs no pen of their own; true when they were.
+bool RedrawGap(const PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
+               Output& output, const Pen& pen, FrameCursor& at, int onColumn, int onRow) {
+  int gap = onColumn - at.Column;
+  if (at.Row != onRow || at.Column < 1 || at.Column > view.Right - view.Left) return false;
+  if (gap < 1 || gap > 3) return false;
+  int moveCost = gap == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
+  char bytes[12];
+  int length = 0;
+  for (int column = at.Column; column < onColumn; ++column) {
+    const Cell& cell =
+        console.Cells[(view.Top + onRow - 1) * ConsoleMaxColumns + (view.Left + column - 1)];
+    SentCell sent = SentOf(presenter, cell);
+    if (!SamePen(PenFor(presenter, sent, pen), pen)) return false;
+    length += Cp437Utf8(sent.Glyph, bytes + length);
+    if (length > moveCost) return false;
+  }
+  Put(output, bytes, length);
+  at.Column = onColumn;
+  return true;
+}
+
 // One changed cell at a cell of the window: a steady full block as a blank on its colour.
-void PutChangedCell(PresenterState& presenter, Output& output, PenState& pen, const Cell& cell,
-                    int onColumn, int onRow, FrameCursor& at, int lastColumn) {
+void PutChangedCell(PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
+                    Output& output, PenState& pen, const Cell& cell, int onColumn, int onRow,
+                    FrameCursor& at) {
   // A visible cursor would flicker along the cells being drawn.
   if (presenter.CursorShown) Put(output, "\x1b[?25l");
   presenter.CursorShown = false;
-  PutMoveTo(output, at, onColumn, onRow, lastColumn);
+  if (!RedrawGap(presenter, console, view, output, pen.Current, at, onColumn, onRow))
+    PutMoveTo(output, at, onColumn, onRow, view.Right - view.Left);
   SentCell sent = SentOf(presenter, cell);
   PutPen(output, pen, PenFor(presenter, sent, pen.Current), CodesOf(presenter));
   PutGlyph(output, sent.Glyph);
@@ -359,8 +388,7 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
       const Cell& cell = console.Cells[index];
       if (LookSame(presenter, SentOf(presenter, cell), SentOf(presenter, presenter.Shown[index])))
         continue;
-      PutChangedCell(presenter, output, pen, cell, c - view.Left, r - view.Top, at,
-                     view.Right - view.Left);
+      PutChangedCell(presenter, console, view, output, pen, cell, c - view.Left, r - view.Top, at);
       presenter.Shown[index] = cell;
     }
   }

@@ -512,6 +512,58 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
   ExpectEmulatorShowsConsole(*e);
 }
 
+// What a key into a field costs: the letter over the caret after a backspace, and the caret one
+// further on, in the pen the terminal has already.
+TEST(Presenter, ALetterTypedIsABackspaceAndTwoGlyphs) {
+  SetTextMode(TextMode80x50);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(1);
+  SetTextColor(15);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  MoveCursor(7, 29);
+  WriteChar(221);  // the caret
+  frames.Send(*e);
+  MoveCursor(7, 29);
+  WriteChar('a');
+  WriteChar(221);
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_EQ(frame, "\ba\xe2\x96\x8c");
+  ExpectEmulatorShowsConsole(*e);
+}
+
+// Between two changes on a row, a cell that needs no pen of its own goes again in place of a
+// move over it; a solid one, which does, is moved over.
+TEST(Presenter, AShortGapIsDrawnAgainOrMovedOver) {
+  SetTextMode(TextMode80x25);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(7);
+  SetTextColor(0);
+  ClearScreen();
+  MoveCursor(20, 5);
+  SetTextColor(7);
+  WriteChar(FullBlock);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  SetTextColor(0);
+  MoveCursor(10, 5);
+  WriteText(StrOf("x y"));
+  MoveCursor(10, 5);
+  WriteChar('X');
+  MoveCursor(12, 5);
+  WriteChar('Y');
+  MoveCursor(21, 5);
+  WriteChar('Z');
+  MoveCursor(19, 5);
+  WriteChar('W');
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_NE(frame.find("X Y"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("W\x1b[CZ"), std::string::npos) << frame;
+  ExpectEmulatorShowsConsole(*e);
+}
+
 // ---- The view -------------------------------------------------------------------------------
 
 namespace {
