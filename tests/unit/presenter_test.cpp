@@ -512,6 +512,25 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
   ExpectEmulatorShowsConsole(*e);
 }
 
+// The pen carries from frame to frame, but not over a hand-back: whatever another program left
+// in the terminal's pen, the frame after the terminal is taken again starts from a reset.
+TEST(Presenter, ThePenStartsFromAResetAfterTheTerminalWasHandedBack) {
+  SetTextMode(TextMode80x25);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(1);
+  SetTextColor(14);
+  WriteText(StrOf("Velmo"));
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  const std::string shell = "\x1b[0m\x1b[2J\x1b[5;31;42m";  // a shell in colours of its own
+  Feed(*e, shell.data(), static_cast<int>(shell.size()));
+  frames.Presenter.Valid = false;
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_EQ(frame.rfind("\x1b[0m", 0), 0u) << frame.substr(0, 40);
+  ExpectEmulatorShowsConsole(*e);
+}
+
 // What a key into a field costs: the letter over the caret after a backspace, and the caret one
 // further on, in the pen the terminal has already.
 TEST(Presenter, ALetterTypedIsABackspaceAndTwoGlyphs) {
