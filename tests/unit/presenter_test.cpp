@@ -512,6 +512,34 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
   ExpectEmulatorShowsConsole(*e);
 }
 
+// A cell whose ink cannot show changes only with its paper: a blank in another ink, a glyph
+// written in its paper's colour and (but on the console, where it is the paper's top bit) a
+// blinking blank send nothing; a new paper or a glyph that shows does.
+TEST(Presenter, OnlyWhatTheEyeCanTellApartIsSent) {
+  for (bool console : {false, true}) {
+    SCOPED_TRACE(console ? "the console" : "16 colours");
+    SetTextMode(TextMode80x25);
+    SetCursorShape(CursorHiddenLine);
+    SetBackground(7);
+    ClearScreen();
+    EmulatorPtr e = NewEmulator();
+    Frames frames;
+    frames.Presenter.ConsoleColors = console;
+    frames.Send(*e);
+    Put(10, 5, ' ', 14, 7, false);
+    Put(11, 5, 'x', 7, 7, false);
+    Put(12, 5, 0, 1, 7, false);
+    EXPECT_EQ(frames.Send(*e), 0);
+    Put(13, 5, ' ', 0, 7, true);
+    EXPECT_EQ(frames.Send(*e) > 0, console);
+    Put(14, 5, ' ', 14, 1, false);
+    EXPECT_GT(frames.Send(*e), 0);
+    Put(11, 5, 'x', 0, 7, false);
+    EXPECT_GT(frames.Send(*e), 0);
+    ExpectEmulatorShowsConsole(*e);
+  }
+}
+
 // The pen carries from frame to frame, but not over a hand-back: whatever another program left
 // in the terminal's pen, the frame after the terminal is taken again starts from a reset.
 TEST(Presenter, ThePenStartsFromAResetAfterTheTerminalWasHandedBack) {
