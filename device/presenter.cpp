@@ -239,16 +239,18 @@ bool ShowsSolid(const PresenterState& presenter, const Cell& cell) {
 }
 
 // A cell as the terminal is told to draw it. Where the ink cannot show, neither its colour nor
-// (but on the console, where it is the paper's top bit) the blink tells two cells apart.
+// (but on the console, where it is the paper's top bit) the blink tells two cells apart, and a
+// solid block is a blank on its colour; it keeps its own pen only when it is sent.
 struct SentCell {
   uint8_t Glyph;
   Pen Colors;
   bool InkShows;
+  bool Solid;
 };
 
 SentCell SentOf(const PresenterState& presenter, const Cell& cell) {
-  if (ShowsSolid(presenter, cell)) return {' ', Pen{DefaultInk, cell.Ink, false}, true};
-  SentCell sent{cell.Glyph, PenOf(cell), true};
+  if (ShowsSolid(presenter, cell)) return {' ', Pen{DefaultInk, cell.Ink, false}, false, true};
+  SentCell sent{cell.Glyph, PenOf(cell), true, false};
   bool hidden = cell.Ink == cell.Paper && !(presenter.ConsoleColors && cell.Blink);
   if (hidden || cell.Glyph == 0) sent.Glyph = ' ';
   sent.InkShows = !IsBlankGlyph(sent.Glyph);
@@ -265,7 +267,7 @@ bool LookSame(const PresenterState& presenter, const SentCell& a, const SentCell
 // The pen for a cell: where its ink cannot show, the terminal's ink (and blink) stays, but for
 // the default ink on a paper of its own, which marks a solid block.
 Pen PenFor(const PresenterState& presenter, const SentCell& sent, const Pen& current) {
-  if (sent.InkShows) return sent.Colors;
+  if (sent.InkShows || sent.Solid) return sent.Colors;
   Pen pen = current;
   pen.Paper = sent.Colors.Paper;
   if (presenter.ConsoleColors) pen.Blink = sent.Colors.Blink;

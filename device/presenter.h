@@ -46,10 +46,10 @@ bool FramePending(const PresenterState& presenter, const ConsoleState& console);
 // The next frame into out; returns its length, 0 when the terminal shows the console already.
 // The presenter then takes the frame as shown. Only what the eye can tell apart is sent: a
 // cell whose ink cannot show (a blank, a glyph in its paper's colour) differs from another
-// such cell only by its paper, and the pen changes only in the parts that differ from the
-// terminal's. A steady full block goes as a blank on its ink, so that it shows solid in every
-// font, in the terminal's default ink: a pen no other cell gets, so that the cell can be read
-// back as the block it is.
+// such cell, or from a steady full block, only by its colour, and the pen changes only in the
+// parts that differ from the terminal's. A steady full block goes as a blank on its ink, so
+// that it shows solid in every font, in the terminal's default ink: a pen no other cell gets,
+// so that a block sent can be read back as the block it is.
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity);
 
 // The screen as lines to leave behind when the program ends: with colours for a terminal (in

@@ -10,25 +10,17 @@ namespace {
 
 using namespace e2e;
 
-// What the eye sees. On the console: a full block shows its ink; a blank, and a glyph in its
-// paper's colour, only the paper.
+// What the eye sees on the console, in LookOf's words: a full block shows its ink; a blank, and
+// a glyph in its paper's colour, only the paper.
 std::string SeenOnConsole(const kernel_console::VgaCell& cell) {
   int glyph = Cp437OfUnicode(cell.CodePoint);
   int ink = cell.Attribute & 0x0F;
   int paper = (cell.Attribute >> 4) & 0x07;
   bool blink = (cell.Attribute & 0x80) != 0;
-  if (glyph == 219 && !blink) return "solid " + std::to_string(ink);
-  if (glyph == 32 || glyph == 255 || ink == paper) return "solid " + std::to_string(paper);
+  if (glyph == 219 && !blink) return "colour " + std::to_string(ink);
+  if (glyph == 32 || glyph == 255 || ink == paper) return "colour " + std::to_string(paper);
   return "glyph " + std::to_string(glyph) + " ink " + std::to_string(ink) + " paper " +
          std::to_string(paper) + (blink ? " blinking" : "");
-}
-
-// The same in xterm's terms, as the harness reads them.
-std::string SeenInXterm(const ScreenCell& cell) {
-  if (cell.Solid) return "solid " + std::to_string(cell.Ink);
-  if (!InkShows(cell)) return "solid " + std::to_string(cell.Paper);
-  return "glyph " + std::to_string(cell.Glyph) + " ink " + std::to_string(cell.Ink) + " paper " +
-         std::to_string(cell.Paper) + (cell.Blink ? " blinking" : "");
 }
 
 void OpenAndCloseHelp(PtySession& session) {
@@ -59,7 +51,7 @@ TEST(LinuxConsole, TheStreamReadsAsTheKernelReadsIt) {
       for (int column = 1; column <= 80; ++column) {
         std::string got =
             SeenOnConsole(shown.Cells[static_cast<size_t>((row - 1) * 80 + column - 1)]);
-        std::string meant = SeenInXterm(want.Cell(column, row));
+        std::string meant = LookOf(want.Cell(column, row));
         if (got != meant && ++wrong <= 5)
           ADD_FAILURE() << "at " << column << "," << row << ": " << got << ", meant " << meant;
       }

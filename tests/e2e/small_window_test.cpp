@@ -89,7 +89,7 @@ TEST(SmallWindow, AWholeRunInAnEightyByTwentyFourWindow) {
 
   // Alt+S: the status line and the bar come into view, down to the bar's row at the bottom.
   session.SendKeys("\x1bs");
-  ASSERT_TRUE(session.WaitForText(7, 21, StatusCells("Zakonczono pomyslnie ")));
+  ASSERT_TRUE(WaitForStatusAt(session, 7, 21, "Zakonczono pomyslnie "));
   EXPECT_TRUE(session.WaitForText(67, 24, "100 %"));
   EXPECT_TRUE(session.Cell(40, 21).Solid) << "the status strip is sent solid";
   std::string coded = ReadFile(dir / "out");
@@ -252,18 +252,13 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   resized.Resize(80, 50);
   ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
+  // Cell for cell as the eye sees them (the window drawn whole against one drawn by changes).
   ScreenGrid got = resized.Screen();
   for (int row = 1; row <= 50; ++row)
-    EXPECT_EQ(got.RowText(row), want.RowText(row)) << "row " << row;
-  for (int row = 1; row <= 50; ++row)
-    for (int column = 1; column <= 80; ++column) {
-      ScreenCell a = got.Cell(column, row);
-      ScreenCell b = want.Cell(column, row);
-      bool inkSeen = InkShows(a) || InkShows(b);
-      ASSERT_TRUE((a.Ink == b.Ink || !inkSeen) && a.Paper == b.Paper &&
-                  (a.Blink == b.Blink || !inkSeen))
-          << "colours at " << column << "," << row;
-    }
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(LookOf(got.Cell(column, row)), LookOf(want.Cell(column, row)))
+          << "at " << column << "," << row << "\n"
+          << got.Text();
   EXPECT_EQ(fs::file_size(out), static_cast<uintmax_t>(Size + 3));
 }
 
