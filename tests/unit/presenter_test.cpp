@@ -113,13 +113,11 @@ std::string Describe(const Cell& c) {
 }
 
 // What the eye sees of a cell. Glyph 0 shows as a blank; a steady full block fills its cell with
-// its ink; a glyph in its paper's colour is a blank, and a blank shows only its paper.
+// its ink, as a blank on that colour would; a glyph in its paper's colour is a blank, and a
+// blank shows only its paper.
 Cell Seen(Cell c) {
   if (c.Glyph == 0) c.Glyph = ' ';
-  if (c.Glyph == FullBlock && !c.Blink) {
-    c.Paper = c.Ink;
-    return c;
-  }
+  if (c.Glyph == FullBlock && !c.Blink) c.Paper = c.Ink;
   if (c.Ink == c.Paper) c.Glyph = ' ';
   if (c.Glyph == ' ' || c.Glyph == 0xFF) {
     c.Ink = c.Paper;
@@ -513,8 +511,9 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
 }
 
 // A cell whose ink cannot show changes only with its paper: a blank in another ink, a glyph
-// written in its paper's colour and (but on the console, where it is the paper's top bit) a
-// blinking blank send nothing; a new paper or a glyph that shows does.
+// written in its paper's colour, a steady block of the paper's colour and back, and (but on
+// the console, where it is the paper's top bit) a blinking blank send nothing; a new paper or a
+// glyph that shows does.
 TEST(Presenter, OnlyWhatTheEyeCanTellApartIsSent) {
   for (bool console : {false, true}) {
     SCOPED_TRACE(console ? "the console" : "16 colours");
@@ -529,6 +528,9 @@ TEST(Presenter, OnlyWhatTheEyeCanTellApartIsSent) {
     Put(10, 5, ' ', 14, 7, false);
     Put(11, 5, 'x', 7, 7, false);
     Put(12, 5, 0, 1, 7, false);
+    Put(15, 5, FullBlock, 7, 3, false);  // a strip in the screen's grey
+    EXPECT_EQ(frames.Send(*e), 0);
+    Put(15, 5, ' ', 0, 7, false);
     EXPECT_EQ(frames.Send(*e), 0);
     Put(13, 5, ' ', 0, 7, true);
     EXPECT_EQ(frames.Send(*e) > 0, console);
