@@ -38,18 +38,22 @@ bool WindowTooSmall() {
   return !WindowWorthAView(Term.WindowColumns, Term.WindowRows);
 }
 
-// A new mode is a new screen, shown from its top-left.
+// The view follows the window's size, keeping in view what it was last moved to show, and the
+// screen's mode; a new mode is a new screen, shown from its top-left.
 void FitViewToWindow() {
   if (Term.ViewScreenRows != Console.Rows) {
     Term.ViewScreenRows = Console.Rows;
     Term.Presenter.View.Left = 0;
     Term.Presenter.View.Top = 0;
+    Term.Focus.Held = false;
   }
-  FitView(Term.Presenter.View, Term.WindowColumns, Term.WindowRows, Console.Columns, Console.Rows);
+  RefitView(Term.Presenter.View, Term.Focus, Term.WindowColumns, Term.WindowRows, Console.Columns,
+            Console.Rows);
 }
 
 void KeepInView(int column1, int row1, int column2, int row2) {
   FitViewToWindow();
+  Term.Focus = ViewFocus{true, column1, row1, column2, row2};
   RevealInView(Term.Presenter.View, column1, row1, column2, row2, Console.Columns, Console.Rows);
 }
 
@@ -130,7 +134,7 @@ void PresentNow() {
 
 void PrintFinalScreen() {
   // What the program leaves on its screen stays readable after it ends.
-  int length = RenderScreenText(Console, Term.OutputTty, Term.Presenter.TrueColor, FrameBuffer,
-                                FrameCapacity);
+  int length =
+      RenderScreenText(Console, Term.OutputTty, Term.Presenter, FrameBuffer, FrameCapacity);
   WriteAll(Term.OutputFd, FrameBuffer, length);
 }

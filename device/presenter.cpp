@@ -62,13 +62,7 @@ constexpr Rgb VgaPalette[16] = {
 // Past the 16 colours, since a solid block's background may be a bright one.
 constexpr int DefaultInk = 16;
 constexpr int DefaultPaper = 16;
-
-// The terminal's drawing colours: a DOS colour, or the terminal's own default.
-struct Pen {
-  int Ink;
-  int Paper;
-  bool Blink;
-};
+constexpr Pen DefaultPen = {DefaultInk, DefaultPaper, false};
 
 // The start-up colours show as the terminal's own, so that what the program leaves on the
 // screen reads on light and dark themes alike. Other text on the start-up background keeps
@@ -82,9 +76,28 @@ Pen PenOf(const Cell& cell) {
   return pen;
 }
 
-// base 30 for the text colour, 40 for the background.
-void PutColor(Output& out, int base, int color, bool trueColor) {
-  if (trueColor) {
+// The colour codes a terminal reads.
+enum class Codes { Ansi16, TrueColor, Console };
+
+Codes CodesOf(const PresenterState& presenter) {
+  if (presenter.ConsoleColors) return Codes::Console;
+  return presenter.TrueColor ? Codes::TrueColor : Codes::Ansi16;
+}
+
+void PutSeparator(Output& out, bool& first) {
+  if (!first) Put(out, ";");
+  first = false;
+}
+
+void PutCode(Output& out, bool& first, int code) {
+  PutSeparator(out, first);
+  PutNumber(out, code);
+}
+
+// base 30 for the text colour, 40 for the background; a colour 0-15.
+void PutColor(Output& out, bool& first, int base, int color, Codes codes) {
+  PutSeparator(out, first);
+  if (codes == Codes::TrueColor) {
     const Rgb& rgb = VgaPalette[color];
     PutNumber(out, base + 8);
     Put(out, ";2;");
@@ -93,16 +106,42 @@ void PutColor(Output& out, int base, int color, bool trueColor) {
     PutNumber(out, rgb.G);
     Put(out, ";");
     PutNumber(out, rgb.B);
-  } else if (color < 8) {
-    PutNumber(out, base + AnsiOfDos[color]);
   } else {
-    PutNumber(out, base + 60 + AnsiOfDos[color - 8]);
+    PutNumber(out, base + (color < 8 ? 0 : 60) + AnsiOfDos[color & 7]);
   }
 }
 
-void PutSeparator(Output& out, bool& first) {
-  if (!first) Put(out, ";");
-  first = false;
+bool Bright(int ink) {
+  return ink >= 8 && ink < 16;
+}
+
+// On the console a bright ink is a dark one with the intensity set (SGR 1); the intensity stays
+// through later inks until SGR 22 clears it, so both are sent where the brightness changes.
+void PutConsoleInk(Output& out, bool& first, int from, int to) {
+  if (Bright(to) != Bright(from)) PutCode(out, first, Bright(to) ? 1 : 22);
+  if (to == DefaultInk) {
+    PutCode(out, first, 39);
+  } else {
+    PutCode(out, first, 30 + AnsiOfDos[to & 7]);
+  }
+}
+
+void PutInk(Output& out, bool& first, int from, int to, Codes codes) {
+  if (codes == Codes::Console) {
+    PutConsoleInk(out, first, from, to);
+  } else if (to == DefaultInk) {
+    PutCode(out, first, 39);
+  } else {
+    PutColor(out, first, 30, to, codes);
+  }
+}
+
+void PutPaper(Output& out, bool& first, int to, Codes codes) {
+  if (to == DefaultPaper) {
+    PutCode(out, first, 49);
+  } else {
+    PutColor(out, first, 40, to, codes);
+  }
 }
 
 // A pen the terminal may not know yet; Known false means "send it whole after a reset".
@@ -111,40 +150,21 @@ struct PenState {
   bool Known;
 };
 
-void PutPen(Output& out, PenState& state, Pen wanted, bool trueColor) {
+void PutPen(Output& out, PenState& state, Pen wanted, Codes codes) {
   bool reset = !state.Known;
-  bool blink = reset ? wanted.Blink : wanted.Blink != state.Current.Blink;
-  bool ink = reset ? wanted.Ink != DefaultInk : wanted.Ink != state.Current.Ink;
-  bool paper = reset ? wanted.Paper != DefaultPaper : wanted.Paper != state.Current.Paper;
+  Pen from = reset ? DefaultPen : state.Current;
+  bool blink = wanted.Blink != from.Blink;
+  bool ink = wanted.Ink != from.Ink;
+  bool paper = wanted.Paper != from.Paper;
   state.Current = wanted;
   state.Known = true;
   if (!reset && !blink && !ink && !paper) return;
   bool first = true;
   Put(out, "\x1b[");
-  if (reset) {
-    PutSeparator(out, first);
-    Put(out, "0");
-  }
-  if (blink) {
-    PutSeparator(out, first);
-    Put(out, wanted.Blink ? "5" : "25");
-  }
-  if (ink) {
-    PutSeparator(out, first);
-    if (wanted.Ink == DefaultInk) {
-      Put(out, "39");
-    } else {
-      PutColor(out, 30, wanted.Ink, trueColor);
-    }
-  }
-  if (paper) {
-    PutSeparator(out, first);
-    if (wanted.Paper == DefaultPaper) {
-      Put(out, "49");
-    } else {
-      PutColor(out, 40, wanted.Paper, trueColor);
-    }
-  }
+  if (reset) PutCode(out, first, 0);
+  if (blink) PutCode(out, first, wanted.Blink ? 5 : 25);
+  if (ink) PutInk(out, first, from.Ink, wanted.Ink, codes);
+  if (paper) PutPaper(out, first, wanted.Paper, codes);
   Put(out, "m");
 }
 
@@ -154,11 +174,6 @@ void PutGlyph(Output& out, const Cell& cell) {
   int count = cell.Letter != 0 ? Utf8Bytes(cell.Letter, reinterpret_cast<uint8_t*>(utf8))
                                : Cp437Utf8(cell.Glyph, utf8);
   Put(out, utf8, count);
-}
-
-bool SameCell(const Cell& a, const Cell& b) {
-  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
-         a.Letter == b.Letter;
 }
 
 constexpr uint8_t FullBlock = 219;
@@ -172,6 +187,7 @@ void StartFullFrame(PresenterState& presenter, const ConsoleState& console, Outp
     cell = ClearedCell;
   presenter.ShownRows = console.Rows;
   presenter.ShownView = presenter.View;
+  presenter.Drawing = DefaultPen;
   presenter.Valid = true;
   presenter.CursorShown = false;
   presenter.CursorColumn = 0;
@@ -223,7 +239,60 @@ bool CursorWanted(const ViewBounds& view, const ConsoleState& console, int& colu
 // terminal has no bright backgrounds.
 bool ShowsSolid(const PresenterState& presenter, const Cell& cell) {
   if (cell.Glyph != FullBlock || cell.Blink) return false;
-  return cell.Ink < 8 || !presenter.DarkPapersOnly;
+  return cell.Ink < 8 || !presenter.ConsoleColors;
+}
+
+// A cell as the terminal is told to draw it. Where the ink cannot show, neither its colour nor
+// (but on the console, where it is the paper's top bit) the blink tells two cells apart, and a
+// solid block is a blank on its colour; it keeps its own pen only when it is sent.
+struct SentCell {
+  uint8_t Glyph;
+  uint32_t Letter;  // 0, or the character shown instead of the glyph
+  Pen Colors;
+  bool InkShows;
+  bool Solid;
+};
+
+SentCell SentOf(const PresenterState& presenter, const Cell& cell) {
+  if (ShowsSolid(presenter, cell)) return {' ', 0, Pen{DefaultInk, cell.Ink, false}, false, true};
+  SentCell sent{cell.Glyph, cell.Letter, PenOf(cell), true, false};
+  bool hidden = cell.Ink == cell.Paper && !(presenter.ConsoleColors && cell.Blink);
+  if (hidden || (cell.Glyph == 0 && cell.Letter == 0)) {
+    sent.Glyph = ' ';
+    sent.Letter = 0;
+  }
+  sent.InkShows = sent.Letter != 0 || !IsBlankGlyph(sent.Glyph);
+  return sent;
+}
+
+bool LookSame(const PresenterState& presenter, const SentCell& a, const SentCell& b) {
+  if (a.Glyph != b.Glyph || a.Letter != b.Letter || a.InkShows != b.InkShows ||
+      a.Colors.Paper != b.Colors.Paper)
+    return false;
+  if (a.InkShows) return a.Colors.Ink == b.Colors.Ink && a.Colors.Blink == b.Colors.Blink;
+  return !presenter.ConsoleColors || a.Colors.Blink == b.Colors.Blink;
+}
+
+// The pen for a cell: where its ink cannot show, the terminal's ink (and blink) stays, but for
+// the default ink on a paper of its own, which marks a solid block.
+Pen PenFor(const PresenterState& presenter, const SentCell& sent, const Pen& current) {
+  if (sent.InkShows || sent.Solid) return sent.Colors;
+  Pen pen = current;
+  pen.Paper = sent.Colors.Paper;
+  if (presenter.ConsoleColors) pen.Blink = sent.Colors.Blink;
+  if (pen.Ink == DefaultInk && pen.Paper != DefaultPaper) pen.Ink = sent.Colors.Ink;
+  return pen;
+}
+
+// What a sent cell shows, as UTF-8: its letter, or its code page 437 glyph.
+int SentBytes(const SentCell& sent, char* utf8) {
+  if (sent.Letter != 0) return Utf8Bytes(sent.Letter, reinterpret_cast<uint8_t*>(utf8));
+  return Cp437Utf8(sent.Glyph, utf8);
+}
+
+void PutSent(Output& out, const SentCell& sent) {
+  char utf8[4];
+  Put(out, utf8, SentBytes(sent, utf8));
 }
 
 }  // namespace
@@ -248,20 +317,62 @@ struct FrameCursor {
   int Row;
 };
 
+// The shortest move there: a backspace for the cell just drawn, a move forward along the row,
+// or one to the cell. Past the window's last column the terminal may hold the cursor on it,
+// so from there only the move to the cell is sure.
+void PutMoveTo(Output& out, const FrameCursor& at, int column, int row, int lastColumn) {
+  if (at.Row == row && at.Column == column) return;
+  bool onRow = at.Row == row && at.Column >= 1 && at.Column <= lastColumn;
+  if (onRow && column == at.Column - 1) {
+    Put(out, "\b");
+  } else if (onRow && column > at.Column) {
+    Put(out, "\x1b[");
+    if (column - at.Column > 1) PutNumber(out, column - at.Column);
+    Put(out, "C");
+  } else {
+    PutCursorTo(out, column, row);
+  }
+}
+
+bool SamePen(const Pen& a, const Pen& b) {
+  return a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink;
+}
+
+// The cells a frame passes over on its row, drawn again as they stand where that costs no more
+// than the move over them and needs no pen of their own; true when they were.
+bool RedrawGap(const PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
+               Output& output, const Pen& pen, FrameCursor& at, int onColumn, int onRow) {
+  int gap = onColumn - at.Column;
+  if (at.Row != onRow || at.Column < 1 || at.Column > view.Right - view.Left) return false;
+  if (gap < 1 || gap > 3) return false;
+  int moveCost = gap == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
+  char bytes[16];
+  int length = 0;
+  for (int column = at.Column; column < onColumn; ++column) {
+    const Cell& cell =
+        console.Cells[(view.Top + onRow - 1) * ConsoleMaxColumns + (view.Left + column - 1)];
+    SentCell sent = SentOf(presenter, cell);
+    if (!SamePen(PenFor(presenter, sent, pen), pen)) return false;
+    length += SentBytes(sent, bytes + length);
+    if (length > moveCost) return false;
+  }
+  Put(output, bytes, length);
+  at.Column = onColumn;
+  return true;
+}
+
 // One changed cell at a cell of the window: a steady full block as a blank on its colour.
-void PutChangedCell(PresenterState& presenter, Output& output, PenState& pen, const Cell& cell,
-                    int onColumn, int onRow, FrameCursor& at) {
+void PutChangedCell(PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
+                    Output& output, PenState& pen, const Cell& cell, int onColumn, int onRow,
+                    FrameCursor& at) {
   // A visible cursor would flicker along the cells being drawn.
   if (presenter.CursorShown) Put(output, "\x1b[?25l");
   presenter.CursorShown = false;
-  if (at.Row != onRow || at.Column != onColumn) PutCursorTo(output, onColumn, onRow);
-  if (ShowsSolid(presenter, cell)) {
-    PutPen(output, pen, Pen{DefaultInk, cell.Ink, false}, presenter.TrueColor);
-    Put(output, " ");
-  } else {
-    PutPen(output, pen, PenOf(cell), presenter.TrueColor);
-    PutGlyph(output, cell);
-  }
+  if (!RedrawGap(presenter, console, view, output, pen.Current, at, onColumn, onRow))
+    PutMoveTo(output, at, onColumn, onRow, view.Right - view.Left);
+  SentCell sent = SentOf(presenter, cell);
+  PutPen(output, pen, PenFor(presenter, sent, pen.Current), CodesOf(presenter));
+  PutSent(output, sent);
   at.Row = onRow;
   at.Column = onColumn + 1;  // past the last column no move is assumed
 }
@@ -273,10 +384,8 @@ void PutCursor(PresenterState& presenter, const ConsoleState& console, const Vie
   int cursorRow = 0;
   bool cursorShown = CursorWanted(view, console, cursorColumn, cursorRow);
   if (cursorShown) {
-    if (at.Row != cursorRow || at.Column != cursorColumn) {
-      PutCursorTo(output, cursorColumn, cursorRow);
-      at = FrameCursor{cursorColumn, cursorRow};
-    }
+    PutMoveTo(output, at, cursorColumn, cursorRow, view.Right - view.Left);
+    at = FrameCursor{cursorColumn, cursorRow};
     if (!presenter.CursorShown) Put(output, "\x1b[?25h");
   } else if (presenter.CursorShown) {
     Put(output, "\x1b[?25l");
@@ -288,23 +397,24 @@ void PutCursor(PresenterState& presenter, const ConsoleState& console, const Vie
 
 int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* out, int capacity) {
   Output output{out, 0, capacity};
-  PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
   if (!presenter.Valid || presenter.ShownRows != console.Rows ||
       !SameView(presenter.View, presenter.ShownView)) {
     StartFullFrame(presenter, console, output);
-    pen.Known = true;
   }
+  PenState pen{presenter.Drawing, true};
   ViewBounds view = Bounds(presenter.View, console);
   FrameCursor at{presenter.CursorColumn, presenter.CursorRow};
   for (int r = view.Top + 1; r <= view.Bottom; ++r) {
     for (int c = view.Left + 1; c <= view.Right; ++c) {
       int index = (r - 1) * ConsoleMaxColumns + (c - 1);
       const Cell& cell = console.Cells[index];
-      if (SameCell(cell, presenter.Shown[index])) continue;
-      PutChangedCell(presenter, output, pen, cell, c - view.Left, r - view.Top, at);
+      if (LookSame(presenter, SentOf(presenter, cell), SentOf(presenter, presenter.Shown[index])))
+        continue;
+      PutChangedCell(presenter, console, view, output, pen, cell, c - view.Left, r - view.Top, at);
       presenter.Shown[index] = cell;
     }
   }
+  presenter.Drawing = pen.Current;
   PutCursor(presenter, console, view, output, at);
   presenter.CursorColumn = at.Column;
   presenter.CursorRow = at.Row;
@@ -315,8 +425,8 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
   return output.Length;
 }
 
-int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, char* out,
-                     int capacity) {
+int RenderScreenText(const ConsoleState& console, bool colors, const PresenterState& presenter,
+                     char* out, int capacity) {
   Output output{out, 0, capacity};
   int lastRow = 0;
   for (int row = 1; row <= console.Rows; ++row)
@@ -326,7 +436,7 @@ int RenderScreenText(const ConsoleState& console, bool colors, bool trueColor, c
     int end = RowEnd(console, row, colors);
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
-      if (colors) PutPen(output, pen, PenOf(cell), trueColor);
+      if (colors) PutPen(output, pen, PenOf(cell), CodesOf(presenter));
       PutGlyph(output, colors ? cell : PlainCell(cell));
     }
     // A line end in a coloured pen would paint the rest of the line.

@@ -33,6 +33,10 @@ bool PrintLine(const Str& text) {
   return WriteLine(1, text);
 }
 
+bool PrintTerminalReset() {
+  return ResetTerminal();
+}
+
 void ReportAtEnd(const Str& message) {
   EndReport = StrOf("velmo: ");
   AppendStr(EndReport, message);

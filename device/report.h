@@ -1,6 +1,6 @@
 // Lines outside the screen: plain text on standard output (the answers to --help and
-// --version), and the one line on standard error that says why the program failed, written
-// once the terminal has been handed back so that it stays readable.
+// --version, and the bytes of --reset-terminal), and the one line on standard error that says why
+// the program failed, written once the terminal has been handed back so that it stays readable.
 #pragma once
 
 #include "device/str.h"
@@ -8,6 +8,10 @@
 // Writes the text (code page 437, shown as UTF-8) and a line end to standard output; false
 // when they could not be written.
 bool PrintLine(const Str& text);
+// The answer to --reset-terminal: what every ending sends to hand the terminal back (mouse and
+// focus reports off, the Alt keys' settings restored, plain colours, the cursor, the normal
+// screen), for a terminal left taken by a kill -9; false when it could not be written.
+bool PrintTerminalReset();
 // Keeps "velmo: " and the message, its trailing blanks dropped, for standard error at the
 // program's end. A later message replaces an earlier one.
 void ReportAtEnd(const Str& message);

@@ -42,6 +42,14 @@ void Append(char* sequence, int& length, const char* text) {
   length += count;
 }
 
+// What taking the terminal set, undone in the reverse order: the reports, the Alt keys'
+// settings, then the pen, the cursor, line wrapping and the normal screen.
+void AppendHandBack(char* sequence, int& length, bool reports, bool altKeys) {
+  if (reports) Append(sequence, length, "\x1b[?1004l\x1b[?1006l\x1b[?1003l");
+  if (altKeys) Append(sequence, length, AltRestore);
+  Append(sequence, length, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l");
+}
+
 // Set in this order, undone in the reverse one.
 void PrepareSequences() {
   Term.TakeLength = 0;
@@ -54,12 +62,8 @@ void PrepareSequences() {
     Append(Term.TakeSequence, Term.TakeLength, AltSave);
     Append(Term.TakeSequence, Term.TakeLength, AltAsEscape);
   }
-  if (Term.Reports) {
-    Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1003h\x1b[?1006h\x1b[?1004h");
-    Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[?1004l\x1b[?1006l\x1b[?1003l");
-  }
-  if (Term.InputTty) Append(Term.RestoreSequence, Term.RestoreLength, AltRestore);
-  Append(Term.RestoreSequence, Term.RestoreLength, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l");
+  if (Term.Reports) Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1003h\x1b[?1006h\x1b[?1004h");
+  AppendHandBack(Term.RestoreSequence, Term.RestoreLength, Term.Reports, Term.InputTty);
 }
 
 // Keys arrive byte by byte as typed, Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z among them;
@@ -164,6 +168,25 @@ void HandBackTerminal() {
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Saved);
 }
 
+// Every mode the program may have set goes back, as do the line editing, echo and signals of a
+// terminal on standard input; what else the user had set stays.
+bool ResetTerminal() {
+  char sequence[SequenceCapacity];
+  int length = 0;
+  AppendHandBack(sequence, length, true, true);
+  bool written = WriteAll(1, sequence, length);
+  termios modes{};
+  if (isatty(0) == 1 && tcgetattr(0, &modes) == 0) {
+    modes.c_iflag |= ICRNL | IXON | BRKINT;
+    modes.c_oflag |= OPOST;
+    modes.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSADRAIN, &modes);
+  }
+  return written;
+}
+
 // ---- Opening and closing ----------------------------------------------------------------
 
 bool TerminalPresent() {
@@ -216,7 +239,7 @@ void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty) {
   Term.ControlFd = Term.InputTty ? inputFd : (Term.OutputTty ? outputFd : -1);
   if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
   Term.Presenter.TrueColor = TrueColorTerminal();
-  Term.Presenter.DarkPapersOnly = LinuxConsole();
+  Term.Presenter.ConsoleColors = LinuxConsole();
   PrepareRawMode();
   PrepareSequences();
   ReadWindowSize();

@@ -28,6 +28,10 @@ extern volatile sig_atomic_t BreakRunning;
 extern volatile sig_atomic_t FileCallWaiting;
 // Async-signal-safe: the terminal's modes undone with prepared bytes, reports drained.
 void HandBackTerminal();
+// For a terminal that a program killed with SIGKILL left taken: the hand-back's bytes whatever
+// was set, on standard output, and the line discipline's cooked mode on standard input. False
+// when the bytes could not be written.
+bool ResetTerminal();
 // Writes every byte, going on after a signal or a full output; false when the output refuses
 // them. Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, int count);

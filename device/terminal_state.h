@@ -37,6 +37,7 @@ struct TerminalState {
   int WindowColumns;
   int WindowRows;
   int ViewScreenRows;  // the rows of the screen the view was placed on
+  ViewFocus Focus;     // what KeepInView last showed, on that screen
   // The wait: what the previous pass's end saw, and when the terminal was read.
   bool Working;  // a run moved file bytes lately: the terminal is read by the clock
   int64_t LastLook;

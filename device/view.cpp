@@ -59,3 +59,12 @@ void RevealInView(ScreenView& view, int column1, int row1, int column2, int row2
 bool SameView(const ScreenView& a, const ScreenView& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Columns == b.Columns && a.Rows == b.Rows;
 }
+
+void RefitView(ScreenView& view, const ViewFocus& focus, int windowColumns, int windowRows,
+               int screenColumns, int screenRows) {
+  ScreenView before = view;
+  FitView(view, windowColumns, windowRows, screenColumns, screenRows);
+  if (!focus.Held || (view.Columns == before.Columns && view.Rows == before.Rows)) return;
+  RevealInView(view, focus.Column1, focus.Row1, focus.Column2, focus.Row2, screenColumns,
+               screenRows);
+}

@@ -29,3 +29,13 @@ void ScrollView(ScreenView& view, int rows, int columns, int screenColumns, int 
 void RevealInView(ScreenView& view, int column1, int row1, int column2, int row2, int screenColumns,
                   int screenRows);
 bool SameView(const ScreenView& a, const ScreenView& b);
+
+// What the view was last moved to show (the caret that started editing, an open dialog, a
+// run's status line and bar): a resize shows it again.
+struct ViewFocus {
+  bool Held;
+  int Column1, Row1, Column2, Row2;
+};
+// FitView, and when that changed the view's size, RevealInView of the focus.
+void RefitView(ScreenView& view, const ViewFocus& focus, int windowColumns, int windowRows,
+               int screenColumns, int screenRows);

@@ -13,8 +13,9 @@ namespace {
 // What --help adds to the usage text.
 constexpr const char* OptionLines[] = {
     "Options:",
-    "  -h, --help   print this text",
-    "  --version    print the name and the version",
+    "  -h, --help         print this text",
+    "  --version          print the name and the version",
+    "  --reset-terminal   give the terminal back after a kill -9 of velmo",
     "Without parameters Velmo shows its full screen, for the keys and the mouse.",
 };
 
@@ -59,6 +60,8 @@ void AnswerInformationOptions() {
     written = PrintUsage();
   } else if (StrIs(word, "--version")) {
     written = PrintLine(StrOf(VersionLine));
+  } else if (StrIs(word, "--reset-terminal")) {
+    written = PrintTerminalReset();
   } else {
     return;
   }

@@ -78,13 +78,16 @@ inline RunOptions Velmo(std::initializer_list<std::string> args) {
   return options;
 }
 
-// The status line's 41 cells: the text, then the light grey strip.
-inline std::string StatusCells(const std::string& text) {
-  return text + std::string(41 - text.size(), static_cast<char>(219));
+// The status line's 41 cells at (column, row) of the window: the text, then the light grey
+// strip.
+inline testing::AssertionResult WaitForStatusAt(PtySession& session, int column, int row,
+                                                const std::string& text) {
+  return session.WaitFor([&] { return TextLooksAt(session.Screen(), column, row, text, 7, 41); },
+                         "the status line \"" + text + "\"");
 }
 
 inline testing::AssertionResult WaitForStatus(PtySession& session, const std::string& text) {
-  return session.WaitForText(7, 42, StatusCells(text));
+  return WaitForStatusAt(session, 7, 42, text);
 }
 
 // Until a run ends its output has no name, so a run that is writing shows only on its bar: the

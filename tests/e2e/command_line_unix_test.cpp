@@ -22,8 +22,9 @@ constexpr char UsageText[] =
     "  +c   - code\n"
     "  -c   - decode\n"
     "Options:\n"
-    "  -h, --help   print this text\n"
-    "  --version    print the name and the version\n"
+    "  -h, --help         print this text\n"
+    "  --version          print the name and the version\n"
+    "  --reset-terminal   give the terminal back after a kill -9 of velmo\n"
     "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
@@ -285,3 +286,58 @@ TEST(CommandLineUnix, AnEmptyInputIsARefusalWithItsOwnLine) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char HandBack[] =
+    "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1036;1039r\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+bool HasWord(const std::string& text, const std::string& word) {
+  return std::regex_search(text, std::regex("(^|\\s)" + word + "(\\s|$)"));
+}
+
+}  // namespace
+
+// A Velmo killed with SIGKILL leaves the terminal as it took it; --reset-terminal sends the
+// bytes every ending sends, and then nothing of it is left.
+TEST(CommandLineUnix, ResetTerminalGivesBackWhatAKilledVelmoLeft) {
+  PtySession killed(Velmo({}));
+  ASSERT_TRUE(killed.WaitForText(31, 10, "Nazwa: "));
+  killed.Signal(SIGKILL);
+  ExitStatus status = killed.WaitForExit();
+  ASSERT_TRUE(status.Signaled) << Describe(status);
+  for (int mode : {1003, 1006, 1004, 1049})
+    ASSERT_TRUE(killed.Mode(mode).On) << "mode " << mode << " left on";
+
+  RedirectedRun reset = RunRedirected(Velmo({"--reset-terminal"}));
+  ASSERT_TRUE(reset.Status.Exited) << Describe(reset.Status);
+  EXPECT_EQ(reset.Status.Code, 0);
+  EXPECT_EQ(reset.Stderr, "");
+  EXPECT_EQ(reset.Stdout, HandBack);
+  std::string after = killed.Output() + reset.Stdout;
+  for (int mode : {1003, 1006, 1004, 1049})
+    EXPECT_FALSE(PrivateModeIn(after, mode).On) << "mode " << mode;
+  EXPECT_TRUE(PrivateModeIn(after, 25).On) << "the cursor shown";
+  EXPECT_TRUE(PrivateModeIn(after, 7).On) << "lines wrap again";
+
+  // The very bytes an ordinary end sends.
+  PtySession ended(Velmo({}));
+  ASSERT_TRUE(ended.WaitForText(31, 10, "Nazwa: "));
+  ended.SendKeys("\x1b");
+  ASSERT_TRUE(ended.WaitForExit().Exited);
+  EXPECT_NE(ended.Output().find(HandBack), std::string::npos) << ended.Diagnostics();
+}
+
+// The raw mode a killed Velmo left: line editing, echo and the signal keys come back.
+TEST(CommandLineUnix, ResetTerminalGivesTheLineDisciplineBack) {
+  RunOptions options;
+  options.Program = "/bin/sh";
+  options.Args = {"-c", "stty raw -echo -isig; \"$0\" --reset-terminal >/dev/null; stty -a",
+                  ProgramPath()};
+  PtySession session(options);
+  ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+  const std::string& shown = session.Output();
+  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"})
+    EXPECT_TRUE(HasWord(shown, mode)) << mode << " in\n" << shown;
+}

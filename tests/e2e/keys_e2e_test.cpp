@@ -267,7 +267,8 @@ TEST_F(Keys, ExtendedKeysChangeNoField) {
   }
   Session.SendKeys("\r");
   ASSERT_TRUE(ToggleDirection("the edit"));
-  EXPECT_EQ(Session.TextAt(7, 29, 16), "C:\\Autoexec.bat\xDB");
+  EXPECT_EQ(Session.TextAt(7, 29, 15), "C:\\Autoexec.bat");
+  EXPECT_EQ(LookOf(Session.Cell(22, 29)).rfind("colour ", 0), 0u) << "nothing after the text";
 }
 
 // The characters past "z" are typed too: "~/notes.txt" stays as written.

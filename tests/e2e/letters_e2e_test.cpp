@@ -44,7 +44,8 @@ TEST(Letters, APolishPathNameAndPasswordTypedCodeAsTheCommandLineDoes) {
   EXPECT_EQ(session.Utf8At(60, 16, 6), "*****" + Block);
   session.SendKeys("\x1bs");
   ASSERT_TRUE(WaitForStatus(session, Done));
-  EXPECT_EQ(session.Utf8At(31, 10, 23), "Nazwa: zażółć gęślą ja" + Block);
+  EXPECT_EQ(session.Utf8At(31, 10, 22), "Nazwa: zażółć gęślą ja");
+  EXPECT_EQ(LookOf(session.Cell(53, 10)).rfind("colour ", 0), 0u) << "the name cut in its cells";
   session.SendKeys("\x03");
   EXPECT_TRUE(session.WaitForExit().Exited);
 

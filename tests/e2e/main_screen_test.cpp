@@ -22,7 +22,9 @@ std::string Repeat(int code, int count) {
 testing::AssertionResult CellIs(const PtySession& session, int column, int row, int glyph, int ink,
                                 int paper) {
   e2e::ScreenCell cell = session.Cell(column, row);
-  if (cell.Glyph == glyph && cell.Ink == ink && cell.Paper == paper)
+  // A blank's ink does not show.
+  bool inkSeen = InkShows(e2e::ScreenCell{.Glyph = glyph, .Ink = ink, .Paper = paper});
+  if (cell.Glyph == glyph && (cell.Ink == ink || !inkSeen) && cell.Paper == paper)
     return testing::AssertionSuccess();
   return testing::AssertionFailure()
          << "cell (" << column << ", " << row << ") is glyph " << cell.Glyph << " ink " << cell.Ink

@@ -146,7 +146,7 @@ void ExpectExitScreen(const e2e::ScreenGrid& screen, int firstRow, bool colours)
     std::vector<int> inks, papers, blinks;
     for (int column = line.Column; column < line.Column + length; ++column) {
       e2e::ScreenCell cell = screen.Cell(column, row);
-      inks.push_back(cell.Ink);
+      inks.push_back(e2e::InkShows(cell) ? cell.Ink : line.Color);
       papers.push_back(cell.Paper);
       blinks.push_back(cell.Blink);
     }

@@ -89,7 +89,7 @@ TEST(SmallWindow, AWholeRunInAnEightyByTwentyFourWindow) {
 
   // Alt+S: the status line and the bar come into view, down to the bar's row at the bottom.
   session.SendKeys("\x1bs");
-  ASSERT_TRUE(session.WaitForText(7, 21, StatusCells("Zakonczono pomyslnie ")));
+  ASSERT_TRUE(WaitForStatusAt(session, 7, 21, "Zakonczono pomyslnie "));
   EXPECT_TRUE(session.WaitForText(67, 24, "100 %"));
   EXPECT_TRUE(session.Cell(40, 21).Solid) << "the status strip is sent solid";
   std::string coded = ReadFile(dir / "out");
@@ -240,8 +240,8 @@ TEST(SmallWindow, CtrlCOrEscUnderTheNoticeEndsTheProgramWhereverItIs) {
   }
 }
 
-// Resized twice during a run, the program ends the run with the same screen as a run left
-// alone.
+// Resized during a run, the program keeps the run's status line and bar in view and ends the
+// run with the same screen as a run left alone.
 TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   TempDir dir;
   constexpr long long Size = 512LL << 20;
@@ -267,26 +267,28 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
 
   PtySession resized(Window(80, 50));
   start(resized);
+  // The run's status line and bar stay in view: screen columns 7 to 66 and rows 26 to 45, the
+  // status line (row 42) on window row 17 and the bar (row 45) on the last.
   resized.Resize(60, 20);
-  // The view from the top-left, then scrolled to the status line (screen row 42 on window row
-  // 12) while the run goes on.
-  ASSERT_TRUE(resized.WaitForText(2, 2, " Velmo 0.1"));
-  EXPECT_EQ(resized.Cell(60, 1).Glyph, 205);
-  Wheel(resized, MouseButton::WheelDown, 10);
-  ASSERT_TRUE(resized.WaitForText(7, 12, "Kodowanie."));
+  ASSERT_TRUE(resized.WaitForText(1, 17, "Kodowanie."));
+  EXPECT_TRUE(WaitForGlyph(resized, 1, 20, 186, "the bar's row, its box's left edge"));
+  // Scrolled away with the wheel, then resized: in view again, the bar on the last row.
+  Wheel(resized, MouseButton::WheelUp, 10);
+  ASSERT_TRUE(resized.WaitFor([&] { return resized.TextAt(1, 17, 10) != "Kodowanie."; },
+                              "the view scrolled up"));
+  resized.Resize(80, 24);
+  ASSERT_TRUE(resized.WaitForText(7, 21, "Kodowanie."));
+  EXPECT_TRUE(WaitForGlyph(resized, 7, 24, 186, "the bar's row"));
   resized.Resize(80, 50);
   ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
+  // Cell for cell as the eye sees them (the window drawn whole against one drawn by changes).
   ScreenGrid got = resized.Screen();
   for (int row = 1; row <= 50; ++row)
-    EXPECT_EQ(got.RowText(row), want.RowText(row)) << "row " << row;
-  for (int row = 1; row <= 50; ++row)
-    for (int column = 1; column <= 80; ++column) {
-      ScreenCell a = got.Cell(column, row);
-      ScreenCell b = want.Cell(column, row);
-      ASSERT_TRUE(a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink)
-          << "colours at " << column << "," << row;
-    }
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(LookOf(got.Cell(column, row)), LookOf(want.Cell(column, row)))
+          << "at " << column << "," << row << "\n"
+          << got.Text();
   EXPECT_EQ(fs::file_size(out), static_cast<uintmax_t>(Size + 3));
 }
 

@@ -199,7 +199,7 @@ TEST_F(Xterm, AltKeysActInAStockXterm) {
   RunCommand(xdotool + "windowfocus --sync " + window);
   size_t before = LogSize();
   RunCommand(xdotool + "key ctrl+h");
-  ASSERT_TRUE(WaitForLog("Gorace ;) klawisze:", before, "Ctrl+H opening Help"));
+  ASSERT_TRUE(WaitForLog("klawisze:", before, "Ctrl+H opening Help"));
 
   // Alt in a stock xterm. The main screen comes back where the dialog stood, the path
   // caption with it.

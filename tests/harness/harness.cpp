@@ -169,6 +169,30 @@ ScreenCell CellOf(const VTermScreenCell& cell) {
 // ---------------------------------------------------------------------------------------------
 // Screen grids
 
+bool InkShows(const ScreenCell& cell) {
+  if (cell.Solid) return true;
+  return cell.Glyph != 32 && cell.Glyph != 255 && cell.Ink != cell.Paper;
+}
+
+std::string LookOf(const ScreenCell& cell) {
+  if (cell.Solid) return "colour " + std::to_string(cell.Ink);
+  if (!InkShows(cell)) return "colour " + std::to_string(cell.Paper);
+  return "glyph " + std::to_string(cell.Glyph) + " ink " + std::to_string(cell.Ink) + " paper " +
+         std::to_string(cell.Paper) + (cell.Blink ? " blinking" : "");
+}
+
+bool TextLooksAt(const ScreenGrid& screen, int column, int row, std::string_view text, int paper,
+                 int length) {
+  const std::string plain = "colour " + std::to_string(paper);
+  for (int i = 0; i < length; ++i) {
+    ScreenCell cell = screen.Cell(column + i, row);
+    char want = i < static_cast<int>(text.size()) ? text[static_cast<size_t>(i)] : ' ';
+    bool same = want == ' ' ? LookOf(cell) == plain : cell.Glyph == static_cast<uint8_t>(want);
+    if (!same) return false;
+  }
+  return true;
+}
+
 ScreenCell ScreenGrid::Cell(int column, int row) const {
   if (column < 1 || column > Columns || row < 1 || row > Rows) return ScreenCell{};
   return Cells[static_cast<size_t>((row - 1) * Columns + (column - 1))];

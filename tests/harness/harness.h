@@ -69,6 +69,14 @@ struct ScreenCell {
   bool Solid = false;         // a full block sent as a blank on its colour
 };
 
+// Whether the cell's ink shows: not on a blank, nor on a glyph in its paper's colour. The program
+// sends only what the eye can tell apart, so where the ink cannot show it is any colour.
+bool InkShows(const ScreenCell& cell);
+// What the eye sees of a cell, for comparisons: "colour N" for a cell that shows only a colour
+// (a solid block, a blank, a glyph in its paper's colour), whichever of them was sent, since
+// the program sends no change between them; else the glyph, its ink, paper and blink.
+std::string LookOf(const ScreenCell& cell);
+
 // A screen's cells, captured at one moment.
 struct ScreenGrid {
   int Columns = 0;
@@ -86,6 +94,12 @@ struct ScreenGrid {
   // Every row's text, joined by newlines, for failure messages.
   std::string Text() const;
 };
+
+// The text from (column, row) as the eye sees it on the paper: a blank in the text may show as
+// any cell of that paper's colour only, and so may the fill after it up to length cells
+// (a strip of solid blocks in the same colour, say).
+bool TextLooksAt(const ScreenGrid& screen, int column, int row, std::string_view text, int paper,
+                 int length);
 
 // A private mode (CSI ? n h / l) as the program's output left it.
 struct ModeState {

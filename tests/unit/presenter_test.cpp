@@ -116,15 +116,26 @@ std::string Describe(const Cell& c) {
          (c.Letter != 0 ? " letter " + std::to_string(c.Letter) : "");
 }
 
-// Every cell of the console as the emulator shows it. Glyph 0 shows as a blank; a steady full
-// block fills its cell with its ink.
+// What the eye sees of a cell. Glyph 0 shows as a blank; a steady full block fills its cell with
+// its ink, as a blank on that colour would; a glyph in its paper's colour is a blank, and a
+// blank shows only its paper.
+Cell Seen(Cell c) {
+  if (c.Glyph == 0) c.Glyph = ' ';
+  if (c.Glyph == FullBlock && !c.Blink) c.Paper = c.Ink;
+  if (c.Ink == c.Paper) c.Glyph = ' ';
+  if (c.Glyph == ' ' || c.Glyph == 0xFF) {
+    c.Ink = c.Paper;
+    c.Blink = false;
+  }
+  return c;
+}
+
+// Every cell of the console as the emulator shows it, as the eye sees them.
 void ExpectEmulatorShowsConsole(const Emulator& e) {
   for (int row = 1; row <= Console.Rows; ++row)
     for (int column = 1; column <= Console.Columns; ++column) {
-      Cell want = ScreenCell(column, row);
-      if (want.Glyph == 0) want.Glyph = ' ';
-      if (want.Glyph == FullBlock && !want.Blink) want.Paper = want.Ink;
-      Cell got = ShownCell(e, column, row);
+      Cell want = Seen(ScreenCell(column, row));
+      Cell got = Seen(ShownCell(e, column, row));
       ASSERT_EQ(Describe(got), Describe(want)) << "at " << column << "," << row;
     }
 }
@@ -321,8 +332,8 @@ TEST(Presenter, LettersGoAsUtf8OneCellEach) {
   EXPECT_EQ(frame.find("\xc3\xb3"), std::string::npos) << "only the changed cell";
   ExpectEmulatorShowsConsole(*e);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(),
-                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
+                                                   FrameCapacity));
   EXPECT_EQ(text, "\n  za\u015b\u00f3\u0142\u0107 \u00a0\u253c \ufffd e\ufffd|\n");
 }
 
@@ -337,8 +348,8 @@ TEST(Presenter, FinalScreenAsPlainTextLines) {
   MoveCursor(1, 24);
   WriteChar(0xFF);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(),
-                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
+                                                   FrameCapacity));
   EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
 }
 
@@ -367,8 +378,8 @@ TEST(Presenter, FinalScreenAsPlainTextShowsSameColourCellsAsBlanks) {
   SetTextColor(7);
   WriteText(StrOf("\xDB"));
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(),
-                   RenderScreenText(Console, false, false, buffer.data(), FrameCapacity));
+  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
+                                                   FrameCapacity));
   EXPECT_EQ(text, "\n  Nie\u2588    \u2588\n\n\n\u2588\n");
 }
 
@@ -385,7 +396,7 @@ TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
   MoveCursor(1, 9);
   WriteText(StrOf("Runtime error 101 at 0000:0000."));
   std::vector<char> buffer(FrameCapacity);
-  int length = RenderScreenText(Console, true, false, buffer.data(), FrameCapacity);
+  int length = RenderScreenText(Console, true, PresenterState{}, buffer.data(), FrameCapacity);
   std::string text(buffer.data(), length);
   EXPECT_TRUE(text.ends_with("error 101 at 0000:0000.\x1b[0m\n")) << "no pen left on a line end";
   // Printed on a fresh screen (line feeds as a terminal's output processing makes them).
@@ -472,6 +483,10 @@ TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
       EXPECT_TRUE(SentSolid(steady)) << "ink " << ink;
       EXPECT_EQ(DosOfColor(steady.bg, false), ink);
       VTermScreenCell blinking = EmulatorCell(*e, 1 + ink, 2);
+      if (ink == 3) {
+        EXPECT_EQ(blinking.chars[0], uint32_t{' '}) << "a block in its paper's colour shows none";
+        continue;
+      }
       EXPECT_EQ(blinking.chars[0], 0x2588u) << "ink " << ink;
       EXPECT_TRUE(blinking.attrs.blink);
     }
@@ -480,17 +495,19 @@ TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
   Frames frames;
   std::string frame(frames.Buffer.data(),
                     RenderFrame(frames.Presenter, Console, frames.Buffer.data(), FrameCapacity));
-  EXPECT_EQ(Count(frame, BlockUtf8), 16) << "only the blinking ones";
+  EXPECT_EQ(Count(frame, BlockUtf8), 15) << "only the blinking ones that show";
   for (const char* bright : {"\x1b[104m", "[100m", "[107m"})
     EXPECT_NE(frame.find(bright), std::string::npos) << bright;
 }
 
-// The Linux console has no bright backgrounds: there a bright block keeps its glyph.
+// The Linux console has no bright backgrounds: there a bright block keeps its glyph (its ink
+// bright by the intensity attribute).
 TEST(Presenter, WithoutBrightPapersBrightBlocksKeepTheirGlyph) {
   PutBlocks();
   EmulatorPtr e = NewEmulator();
+  vterm_state_set_bold_highbright(vterm_obtain_state(e->Term), 1);
   Frames frames;
-  frames.Presenter.DarkPapersOnly = true;
+  frames.Presenter.ConsoleColors = true;
   frames.Send(*e);
   for (int ink = 0; ink < 16; ++ink) {
     VTermScreenCell cell = EmulatorCell(*e, 1 + ink, 1);
@@ -519,7 +536,111 @@ TEST(Presenter, ASolidStripIsOnePenAndItsBlanks) {
     WriteChar(FullBlock);
   SetCursorShape(CursorHiddenLine);
   std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
-  EXPECT_EQ(frame, "\x1b[?25l\x1b[9;22H\x1b[0;44m" + std::string(51, ' '));
+  EXPECT_EQ(frame, "\x1b[?25l\x1b[9;22H\x1b[39;44m" + std::string(51, ' '))
+      << "the pen the last frame left changes only where it must";
+  ExpectEmulatorShowsConsole(*e);
+}
+
+// A cell whose ink cannot show changes only with its paper: a blank in another ink, a glyph
+// written in its paper's colour, a steady block of the paper's colour and back, and (but on
+// the console, where it is the paper's top bit) a blinking blank send nothing; a new paper or a
+// glyph that shows does.
+TEST(Presenter, OnlyWhatTheEyeCanTellApartIsSent) {
+  for (bool console : {false, true}) {
+    SCOPED_TRACE(console ? "the console" : "16 colours");
+    SetTextMode(TextMode80x25);
+    SetCursorShape(CursorHiddenLine);
+    SetBackground(7);
+    ClearScreen();
+    EmulatorPtr e = NewEmulator();
+    Frames frames;
+    frames.Presenter.ConsoleColors = console;
+    frames.Send(*e);
+    Put(10, 5, ' ', 14, 7, false);
+    Put(11, 5, 'x', 7, 7, false);
+    Put(12, 5, 0, 1, 7, false);
+    Put(15, 5, FullBlock, 7, 3, false);  // a strip in the screen's grey
+    EXPECT_EQ(frames.Send(*e), 0);
+    Put(15, 5, ' ', 0, 7, false);
+    EXPECT_EQ(frames.Send(*e), 0);
+    Put(13, 5, ' ', 0, 7, true);
+    EXPECT_EQ(frames.Send(*e) > 0, console);
+    Put(14, 5, ' ', 14, 1, false);
+    EXPECT_GT(frames.Send(*e), 0);
+    Put(11, 5, 'x', 0, 7, false);
+    EXPECT_GT(frames.Send(*e), 0);
+    ExpectEmulatorShowsConsole(*e);
+  }
+}
+
+// The pen carries from frame to frame, but not over a hand-back: whatever another program left
+// in the terminal's pen, the frame after the terminal is taken again starts from a reset.
+TEST(Presenter, ThePenStartsFromAResetAfterTheTerminalWasHandedBack) {
+  SetTextMode(TextMode80x25);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(1);
+  SetTextColor(14);
+  WriteText(StrOf("Velmo"));
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  const std::string shell = "\x1b[0m\x1b[2J\x1b[5;31;42m";  // a shell in colours of its own
+  Feed(*e, shell.data(), static_cast<int>(shell.size()));
+  frames.Presenter.Valid = false;
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_EQ(frame.rfind("\x1b[0m", 0), 0u) << frame.substr(0, 40);
+  ExpectEmulatorShowsConsole(*e);
+}
+
+// What a key into a field costs: the letter over the caret after a backspace, and the caret one
+// further on, in the pen the terminal has already.
+TEST(Presenter, ALetterTypedIsABackspaceAndTwoGlyphs) {
+  SetTextMode(TextMode80x50);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(1);
+  SetTextColor(15);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  MoveCursor(7, 29);
+  WriteChar(221);  // the caret
+  frames.Send(*e);
+  MoveCursor(7, 29);
+  WriteChar('a');
+  WriteChar(221);
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_EQ(frame, "\ba\xe2\x96\x8c");
+  ExpectEmulatorShowsConsole(*e);
+}
+
+// Between two changes on a row, a cell that needs no pen of its own goes again in place of a
+// move over it; a solid one, which does, is moved over.
+TEST(Presenter, AShortGapIsDrawnAgainOrMovedOver) {
+  SetTextMode(TextMode80x25);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(7);
+  SetTextColor(0);
+  ClearScreen();
+  MoveCursor(20, 5);
+  SetTextColor(7);
+  WriteChar(FullBlock);
+  EmulatorPtr e = NewEmulator();
+  Frames frames;
+  frames.Send(*e);
+  SetTextColor(0);
+  MoveCursor(10, 5);
+  WriteText(StrOf("x y"));
+  MoveCursor(10, 5);
+  WriteChar('X');
+  MoveCursor(12, 5);
+  WriteChar('Y');
+  MoveCursor(21, 5);
+  WriteChar('Z');
+  MoveCursor(19, 5);
+  WriteChar('W');
+  std::string frame(frames.Buffer.data(), static_cast<size_t>(frames.Send(*e)));
+  EXPECT_NE(frame.find("X Y"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("W\x1b[CZ"), std::string::npos) << frame;
   ExpectEmulatorShowsConsole(*e);
 }
 
@@ -540,8 +661,8 @@ void PutPattern() {
 void ExpectWindowShowsView(const Emulator& e, const ScreenView& view) {
   for (int row = 1; row <= view.Rows; ++row)
     for (int column = 1; column <= view.Columns; ++column) {
-      Cell want = ScreenCell(view.Left + column, view.Top + row);
-      ASSERT_EQ(Describe(ShownCell(e, column, row)), Describe(want))
+      Cell want = Seen(ScreenCell(view.Left + column, view.Top + row));
+      ASSERT_EQ(Describe(Seen(ShownCell(e, column, row))), Describe(want))
           << "window cell " << column << "," << row;
     }
 }

@@ -91,4 +91,32 @@ TEST(View, MovesAsLittleAsItMustToShowARectangle) {
   }
 }
 
+// A resize keeps in view what the view was last moved to show; a view that keeps its size, or
+// one with nothing to show, is only held on the screen.
+TEST(View, AResizeShowsTheFocusAgain) {
+  struct Case {
+    const char* What;
+    ScreenView From;
+    ViewFocus Focus;
+    int WindowColumns, WindowRows;
+    ScreenView Want;
+  };
+  constexpr ViewFocus Run = {true, 7, 42, 71, 45};  // a run's status line and bar
+  constexpr ViewFocus Help = {true, 22, 11, 56, 37};
+  const Case cases[] = {
+      {"a run, the whole screen to 60x20", {0, 0, 80, 50}, Run, 60, 20, {6, 25, 60, 20}},
+      {"a run, 80x24 to 60x20", {0, 21, 80, 24}, Run, 60, 20, {6, 25, 60, 20}},
+      {"a dialog taller than the window", {0, 0, 80, 50}, Help, 60, 20, {0, 10, 60, 20}},
+      {"the caret", {0, 0, 80, 50}, {true, 60, 16, 60, 16}, 40, 12, {20, 4, 40, 12}},
+      {"no focus: held on the screen", {30, 30, 50, 20}, {}, 40, 12, {30, 30, 40, 12}},
+      {"the same size: the wheel's place stays", {0, 0, 60, 20}, Run, 60, 20, {0, 0, 60, 20}},
+      {"grown to the screen", {6, 25, 60, 20}, Run, 100, 60, {0, 0, 80, 50}},
+  };
+  for (const Case& c : cases) {
+    ScreenView view = c.From;
+    RefitView(view, c.Focus, c.WindowColumns, c.WindowRows, 80, 50);
+    EXPECT_EQ(Describe(view), Describe(c.Want)) << c.What;
+  }
+}
+
 }  // namespace
