@@ -5,7 +5,6 @@
 #include "device/console.h"
 #include "device/mouse.h"
 #include "device/program.h"
-#include "device/report.h"
 #include "shell/command_line.h"
 #include "shell/interactive_loop.h"
 #include "shell/main_screen.h"
@@ -27,10 +26,7 @@ void RunMainSequence() {
     RunCommandLine();
     // A refused run falls through to the loop; without a terminal nobody could use it, so a
     // script sees the failure, and why, instead of waiting for ever.
-    if (!MouseDriverFound) {
-      ReportAtEnd(RefusalMessage());
-      EndProgram(RefusedExitCode);
-    }
+    if (!MouseDriverFound) EndProgram(RefusedExitCode);
   } else if (count > 0) {
     // The wait sends the screen first; without a terminal there is nobody to see it.
     if (MouseDriverFound) WaitMs(MainScreenMomentMs);

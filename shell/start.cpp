@@ -2,6 +2,7 @@
 #include "shell/start.h"
 
 #include "device/console.h"
+#include "velmo_version.h"
 #include "device/mouse.h"
 #include "device/program.h"
 #include "device/report.h"
@@ -18,7 +19,7 @@ struct ExitLine {
 
 // Row 4 stays blank.
 constexpr ExitLine ExitScreenLines[] = {
-    {16, 1, 15, "Velmo 0.1 - codes and decodes one file with a password"},
+    {16, 1, 15, "Velmo " VELMO_VERSION " - codes and decodes one file with a password"},
     {25, 2, 13, "a light one-byte mask, not encryption"},
     {28, 3, 11, "run without parameters for the full screen"},
     {38, 5, 9, "use:"},
@@ -107,8 +108,9 @@ void AnswerInformationOptions() {
   EndProgram(written ? 0 : RefusedExitCode);
 }
 
+// 0, or 1 when a session started with the four words did not end on a completed run.
 void ShowExitScreen() {
-  EndOnExitScreen(0);
+  EndOnExitScreen(OrdinaryEndCode());
 }
 
 void RejectCommandLine() {
