@@ -139,7 +139,7 @@ TEST(CommandLineUnix, TermDumbGetsNoEscapeSequence) {
       {{}, 1, std::string(MouseError) + "\r\n"},
       {{"one"}, 1, std::string(MouseError) + "\r\n"},
       {{"+c", dir / "in", dir / "coded", "pw"}, 0, "Switches:"},
-      {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: Nie wpisano hasla.\r\n"},
+      {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: the password is empty\r\n"},
       {{"+c", dir / "in", dir / std::string(260, 'n'), "pw"}, 2, "Switches:"},
       {{"--help"}, 0, OnTerminal(UsageText)},
   };
@@ -260,17 +260,21 @@ TEST(CommandLineUnix, ARuntimeErrorIsNamedOnStandardError) {
   std::erase(unwrapped, '\n');
   std::string shown = RuntimeErrorIn(unwrapped);
   ASSERT_NE(shown, "") << run.Stdout;
-  EXPECT_EQ(run.Stderr, "velmo: " + shown + "\n");
+  std::string reason = "velmo: cannot write '/dev/full': No space left on device (";
+  EXPECT_EQ(run.Stderr, reason + shown.substr(0, shown.size() - 1) + ")\n");
 
   PtySession session(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
   ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 101);
   const std::string& output = session.Output();
-  size_t line = output.rfind("velmo: Runtime error 101");
+  size_t line = output.rfind(reason);
   ASSERT_NE(line, std::string::npos) << output;
   EXPECT_GT(line, output.rfind("\x1b[?1049l"));
-  EXPECT_EQ(output.substr(line), "velmo: " + RuntimeErrorIn(output.substr(line)) + "\r\n");
+  const std::regex fullLine(
+      "velmo: cannot write '/dev/full': No space left on device "
+      "\\(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\)\r\n");
+  EXPECT_TRUE(std::regex_match(output.substr(line), fullLine)) << output.substr(line);
 }
 
 // An empty input ends the run before it says anything on the screen; the line says it.
@@ -280,7 +284,7 @@ TEST(CommandLineUnix, AnEmptyInputIsARefusalWithItsOwnLine) {
   RedirectedRun run = RunRedirected(Velmo({"+c", dir / "empty", dir / "out", "pw"}));
   ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
   EXPECT_EQ(run.Status.Code, 1);
-  EXPECT_EQ(run.Stderr, "velmo: the input file is empty; nothing was written\n");
+  EXPECT_EQ(run.Stderr, "velmo: '" + dir / "empty" + "' is empty; nothing was written\n");
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 

@@ -262,7 +262,8 @@ TEST(FilesFull, TheFatalPathRepeatsItsLineOnStandardErrorAtTheEnd) {
   };
   EXPECT_EXIT(fail(), testing::ExitedWithCode(101),
               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n+"
-              "velmo: Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+              "velmo: cannot write '/dev/full': No space left on device "
+              "\\(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\)\n$");
 }
 
 TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {
