@@ -2,8 +2,12 @@
 #include "device/streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "device/program.h"
 #include "device/report.h"
 
 namespace {
@@ -13,9 +17,10 @@ struct KeptStream {
   int Handle;
   uint32_t Held;    // bytes of the buffer that hold the stream from its first byte
   bool Replayable;  // the buffer still holds the stream from its first byte
+  bool AwaitWriter;  // a named pipe: its first read waits for a writer, not an end
 };
 
-KeptStream Kept{nullptr, -1, 0, false};
+KeptStream Kept{nullptr, -1, 0, false, false};
 
 bool IsDash(const Str& path) {
   return path.Length == 1 && path.Chars[0] == '-';
@@ -31,7 +36,7 @@ bool IsKept(const FileVar& file) {
 
 void LetGo() {
   if (Kept.Handle >= 0) close(Kept.Handle);
-  Kept = KeptStream{nullptr, -1, 0, false};
+  Kept = KeptStream{nullptr, -1, 0, false, false};
 }
 
 }  // namespace
@@ -63,7 +68,7 @@ void StartReadingAnew(FileVar& file) {
 void KeepIfStream(FileVar& file, const struct stat& info, bool standard) {
   if (!standard && S_ISREG(info.st_mode)) return;
   if (Kept.File != &file || Kept.Handle != file.Handle) LetGo();
-  Kept = KeptStream{&file, file.Handle, 0, true};
+  Kept = KeptStream{&file, file.Handle, 0, true, S_ISFIFO(info.st_mode)};
 }
 
 bool ReopenKeptStream(FileVar& file) {
@@ -83,8 +88,18 @@ bool ParkStream(const FileVar& file) {
   return true;
 }
 
+// A read of a named pipe that no writer has opened yet gives its end at once; poll() waits
+// until one has written or gone. A break signal ends the wait as it ends a read.
+static void AwaitWriter() {
+  Kept.AwaitWriter = false;
+  pollfd wanted{Kept.Handle, POLLIN, 0};
+  while (poll(&wanted, 1, -1) < 0 && errno == EINTR)
+    CheckBreak();
+}
+
 uint32_t BytesKeptBeforeRefill(FileVar& file) {
   if (!ReadAsStream(file) || !Kept.Replayable) return 0;
+  if (Kept.AwaitWriter) AwaitWriter();
   if (file.Filled < FileBufferSize) return file.Filled;
   Kept.Replayable = false;
   return 0;

@@ -271,10 +271,7 @@ TEST(CommandLineUnix, ARuntimeErrorIsNamedOnStandardError) {
   size_t line = output.rfind(reason);
   ASSERT_NE(line, std::string::npos) << output;
   EXPECT_GT(line, output.rfind("\x1b[?1049l"));
-  const std::regex fullLine(
-      "velmo: cannot write '/dev/full': No space left on device "
-      "\\(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\)\r\n");
-  EXPECT_TRUE(std::regex_match(output.substr(line), fullLine)) << output.substr(line);
+  EXPECT_EQ(output.substr(line), reason + shown.substr(0, shown.size() - 1) + ")\r\n");
 }
 
 // An empty input ends the run before it says anything on the screen; the line says it.

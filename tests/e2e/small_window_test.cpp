@@ -10,7 +10,6 @@ namespace {
 using namespace e2e;
 
 constexpr int Caret = 221;
-constexpr char Mark = 'x';
 
 RunOptions Window(int columns, int rows, std::initializer_list<std::string> args = {}) {
   RunOptions options = Velmo(args);
@@ -228,7 +227,8 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   {
     PtySession alone(Window(80, 50));
     start(alone);
-    ASSERT_TRUE(WaitForStatus(alone, "Zakonczono pomyslnie "));
+    // Half a gigabyte twice under the sanitizers: longer than the usual wait on a busy machine.
+    ASSERT_TRUE(alone.WaitForText(7, 42, StatusCells("Zakonczono pomyslnie "), 60000));
     ASSERT_TRUE(alone.WaitForText(67, 45, "100 %"));
     want = alone.Screen();
     alone.SendKeys("\x1b");
@@ -245,7 +245,7 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   Wheel(resized, MouseButton::WheelDown, 10);
   ASSERT_TRUE(resized.WaitForText(7, 12, "Kodowanie."));
   resized.Resize(80, 50);
-  ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
+  ASSERT_TRUE(resized.WaitForText(7, 42, StatusCells("Zakonczono pomyslnie "), 60000));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
   ScreenGrid got = resized.Screen();
   for (int row = 1; row <= 50; ++row)
