@@ -24,6 +24,7 @@
 #include "device/input.h"
 #include "device/presenter.h"
 #include "device/program.h"
+#include "device/report.h"
 #include "device/terminal_state.h"
 #include "device/view.h"
 
@@ -602,6 +603,7 @@ void CloseTerminal() {
   if (FrameWanted()) SendFrame(MonotonicMicros());
   HandBackTerminal();
   // What the program leaves on its screen stays readable after it ends.
+  if (FinalScreenWithheld()) return;  // standard output holds the coded bytes
   int length = RenderScreenText(Console, Term.OutputTty, Term.Presenter.TrueColor, FrameBuffer,
                                 FrameCapacity);
   WriteAll(1, FrameBuffer, length);

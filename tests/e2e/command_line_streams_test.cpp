@@ -120,7 +120,6 @@ TEST(CommandLineStreams, ANamedPipeIsReadToItsEnd) {
                                     60000);
   writer.join();
   EXPECT_EQ(run.Status.Code, 0) << Describe(run.Status) << run.Stderr;
-  EXPECT_NE(run.Stdout.find("Rozmiar: ? kB"), std::string::npos) << run.Stdout;
   EXPECT_TRUE(ReadFile(dir / "out") == coded);
 
   std::thread silent([&] { close(open(pipe.c_str(), O_WRONLY)); });
@@ -128,6 +127,7 @@ TEST(CommandLineStreams, ANamedPipeIsReadToItsEnd) {
   silent.join();
   EXPECT_EQ(empty.Status.Code, 1);
   EXPECT_EQ(empty.Stderr, "velmo: '" + pipe + "' is empty; nothing was written\n");
+  EXPECT_NE(empty.Stdout.find("Rozmiar: ? kB"), std::string::npos) << empty.Stdout;
   EXPECT_FALSE(fs::exists(dir / "none"));
 }
 

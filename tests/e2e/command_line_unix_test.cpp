@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +26,7 @@ constexpr char UsageText[] =
     "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
-const std::regex RuntimeError("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+
 
 // What a pty's output processing makes of the program's line ends.
 std::string OnTerminal(const std::string& text) {
@@ -49,9 +48,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// "Runtime error 101 at XXXX:XXXX." with upper-case hexadecimal digits, "" when there is none.
 std::string RuntimeErrorIn(const std::string& text) {
-  std::smatch match;
-  return std::regex_search(text, match, RuntimeError) ? match.str() : "";
+  const std::string head = "Runtime error 101 at ";
+  size_t start = text.find(head);
+  if (start == std::string::npos || text.size() < start + head.size() + 10) return "";
+  std::string location = text.substr(start + head.size(), 10);
+  for (size_t i = 0; i < location.size(); ++i) {
+    char c = location[i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : i == 9 ? c != '.' : !hex) return "";
+  }
+  return head + location;
 }
 
 struct Answer {
