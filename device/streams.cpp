@@ -14,13 +14,14 @@ namespace {
 
 struct KeptStream {
   const FileVar* File;
+  Str Path;
   int Handle;
   uint32_t Held;    // bytes of the buffer that hold the stream from its first byte
   bool Replayable;  // the buffer still holds the stream from its first byte
   bool AwaitWriter;  // a named pipe: its first read waits for a writer, not an end
 };
 
-KeptStream Kept{nullptr, -1, 0, false, false};
+KeptStream Kept{nullptr, {}, -1, 0, false, false};
 
 bool IsDash(const Str& path) {
   return path.Length == 1 && path.Chars[0] == '-';
@@ -36,7 +37,7 @@ bool IsKept(const FileVar& file) {
 
 void LetGo() {
   if (Kept.Handle >= 0) close(Kept.Handle);
-  Kept = KeptStream{nullptr, -1, 0, false, false};
+  Kept = KeptStream{nullptr, {}, -1, 0, false, false};
 }
 
 }  // namespace
@@ -68,11 +69,15 @@ void StartReadingAnew(FileVar& file) {
 void KeepIfStream(FileVar& file, const struct stat& info, bool standard) {
   if (!standard && S_ISREG(info.st_mode)) return;
   if (Kept.File != &file || Kept.Handle != file.Handle) LetGo();
-  Kept = KeptStream{&file, file.Handle, 0, true, S_ISFIFO(info.st_mode)};
+  Kept = KeptStream{&file, file.Path, file.Handle, 0, true, S_ISFIFO(info.st_mode)};
 }
 
 bool ReopenKeptStream(FileVar& file) {
   if (!IsKept(file)) return false;
+  if (!SameStr(file.Path, Kept.Path)) {  // bound to another name since
+    LetGo();
+    return false;
+  }
   file.Open = true;
   file.Writing = false;
   file.Handle = Kept.Handle;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/console.h"
@@ -86,12 +87,18 @@ TEST_F(Files, OpenAndCreateReportErrorCodes) {
   }
   EXPECT_EQ(OpenAt(Dir + "/missing.txt"), 0);  // created above
 
-  // A named pipe without a writer opens at once and reads as empty.
+  // A named pipe without a writer opens at once; its first read waits for a writer, and one
+  // that goes without writing leaves it empty.
   std::string pipe = Dir + "/pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   Bind(Source, pipe);
   ASSERT_EQ(OpenRead(Source), 0);
+  std::thread writer([&] {
+    usleep(50000);
+    close(open(pipe.c_str(), O_WRONLY));
+  });
   EXPECT_TRUE(AtEndOfFile(Source));
+  writer.join();
   CloseFile(Source);
 
   // A file without write permission still opens for reading (and root could write it anyway).
