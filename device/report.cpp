@@ -112,7 +112,8 @@ void WriteEndReport() {
   if (!EndReportKept) return;
   EndReportKept = false;
   EndReport.Bytes[EndReport.Length++] = '\n';
-  WriteAll(2, EndReport.Bytes, EndReport.Length);  // a line that cannot be written leaves nobody to tell
+  // A line that cannot be written leaves nobody to tell.
+  WriteAll(2, EndReport.Bytes, EndReport.Length);
 }
 
 void WithholdFinalScreen() {

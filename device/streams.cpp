@@ -16,8 +16,8 @@ struct KeptStream {
   const FileVar* File;
   Str Path;
   int Handle;
-  uint32_t Held;    // bytes of the buffer that hold the stream from its first byte
-  bool Replayable;  // the buffer still holds the stream from its first byte
+  uint32_t Held;     // bytes of the buffer that hold the stream from its first byte
+  bool Replayable;   // the buffer still holds the stream from its first byte
   bool AwaitWriter;  // a named pipe: its first read waits for a writer, not an end
 };
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "device/console.h"
-#include "velmo_version.h"
 #include "device/mouse.h"
+#include "velmo_version.h"
 
 WindowFrame MainFrame;
 CheckBox CodeModeBox, HidePasswordBox;

@@ -2,11 +2,11 @@
 #include "shell/start.h"
 
 #include "device/console.h"
-#include "velmo_version.h"
 #include "device/mouse.h"
 #include "device/program.h"
 #include "device/report.h"
 #include "shell/main_sequence.h"
+#include "velmo_version.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "widgets/dialogs.h"
 
 #include "device/console.h"
-#include "velmo_version.h"
 #include "device/mouse.h"
 #include "shell/main_screen.h"
 #include "shell/main_sequence.h"
+#include "velmo_version.h"
 #include "widgets/label.h"
 
 DialogBox HelpBox, AboutBox;
@@ -43,12 +43,9 @@ struct AboutLine {
 
 // Each centred on the box's middle column: the product line, then the credits.
 constexpr AboutLine AboutLines[] = {
-    {4, 1, "Velmo " VELMO_VERSION " "},
-    {6, 5, "(c) 2026 the Velmo developers"},
-    {8, 0, "Codes and decodes one file"},
-    {10, 9, "Release " VELMO_VERSION ", December 2026"},
-    {12, 0, "A light one-byte mask,"},
-    {14, 0, "not encryption"},
+    {4, 1, "Velmo " VELMO_VERSION " "},   {6, 5, "(c) 2026 the Velmo developers"},
+    {8, 0, "Codes and decodes one file"}, {10, 9, "Release " VELMO_VERSION ", December 2026"},
+    {12, 0, "A light one-byte mask,"},    {14, 0, "not encryption"},
 };
 
 struct DialogSize {

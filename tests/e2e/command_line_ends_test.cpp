@@ -106,18 +106,30 @@ TEST(CommandLineEnds, EveryEndHasItsExitCodeAndLine) {
   };
   const Case cases[] = {
       {"completed in a terminal",
-       [&] { return InTerminal(Velmo({"+c", dir / "in", out, "pw"}), Nothing); }, 0, ""},
+       [&] {
+         return InTerminal(Velmo({"+c", dir / "in", out, "pw"}), Nothing);
+       },
+       0, ""},
       {"completed without a terminal",
-       [&] { return WithoutTerminal(Velmo({"+c", dir / "in", out, "pw"})); }, 0, ""},
+       [&] {
+         return WithoutTerminal(Velmo({"+c", dir / "in", out, "pw"}));
+       },
+       0, ""},
       {"cancelled with Esc",
-       [&] { return InTerminal(Velmo({"+c", big, out, "pw"}), EscDuringTheRun); }, 1,
-       "velmo: cancelled with Esc; '" + out + "' was not written"},
+       [&] {
+         return InTerminal(Velmo({"+c", big, out, "pw"}), EscDuringTheRun);
+       },
+       1, "velmo: cancelled with Esc; '" + out + "' was not written"},
       {"stopped with Close",
-       [&] { return InTerminal(Velmo({"+c", big, out, "pw"}), CloseDuringTheRun); }, 1,
-       "velmo: stopped with Close; '" + out + "' holds ",
+       [&] {
+         return InTerminal(Velmo({"+c", big, out, "pw"}), CloseDuringTheRun);
+       },
+       1, "velmo: stopped with Close; '" + out + "' holds ",
        " of " + std::to_string((1LL << 30) + 3) + " bytes"},
       {"refused in a terminal, then Esc",
-       [&] { return InTerminal(Velmo({"+c", dir / "coded", out, "pw"}), EscOnTheMainScreen); },
+       [&] {
+         return InTerminal(Velmo({"+c", dir / "coded", out, "pw"}), EscOnTheMainScreen);
+       },
        1, "velmo: '" + dir / "coded" + "' is already coded"},
       {"refused, then a run that completed",
        [&] {
@@ -126,14 +138,18 @@ TEST(CommandLineEnds, EveryEndHasItsExitCodeAndLine) {
        },
        0, ""},
       {"refused without a terminal",
-       [&] { return WithoutTerminal(Velmo({"+c", dir / "missing", out, "pw"})); }, 1,
-       "velmo: cannot read '" + dir / "missing" + "': No such file or directory"},
+       [&] {
+         return WithoutTerminal(Velmo({"+c", dir / "missing", out, "pw"}));
+       },
+       1, "velmo: cannot read '" + dir / "missing" + "': No such file or directory"},
       {"interactive, Esc", [&] { return InTerminal(Velmo({}), EscOnTheMainScreen); }, 0, ""},
-      {"interactive, a refused run, then Esc", [&] { return InTerminal(Velmo({}), RefusedThenEsc); },
-       0, ""},
+      {"interactive, a refused run, then Esc",
+       [&] { return InTerminal(Velmo({}), RefusedThenEsc); }, 0, ""},
       {"a runtime error",
-       [&] { return WithoutTerminal(Velmo({"+c", dir / "in", "/dev/full", "pw"})); }, 101,
-       "velmo: cannot write '/dev/full': No space left on device (Runtime error 101 at ", ")"},
+       [&] {
+         return WithoutTerminal(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
+       },
+       101, "velmo: cannot write '/dev/full': No space left on device (Runtime error 101 at ", ")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.End);

@@ -19,7 +19,8 @@ constexpr char Password[] = "sekret";
 // What coding the file with the password as a word gives, the reference for every other way.
 std::string CodedByWord(const TempDir& dir, const std::string& source) {
   WriteFile(dir / "reference-in", source);
-  RedirectedRun run = RunRedirected(Velmo({"+c", dir / "reference-in", dir / "reference", Password}));
+  RedirectedRun run =
+      RunRedirected(Velmo({"+c", dir / "reference-in", dir / "reference", Password}));
   EXPECT_EQ(run.Status.Code, 0) << Describe(run.Status) << run.Stderr;
   return ReadFile(dir / "reference");
 }
@@ -116,8 +117,8 @@ TEST(CommandLineStreams, ANamedPipeIsReadToItsEnd) {
     }
     close(fd);
   });
-  RedirectedRun run = RunRedirected(Velmo({"+c", pipe, dir / "out", Password}), Redirection{},
-                                    60000);
+  RedirectedRun run =
+      RunRedirected(Velmo({"+c", pipe, dir / "out", Password}), Redirection{}, 60000);
   writer.join();
   EXPECT_EQ(run.Status.Code, 0) << Describe(run.Status) << run.Stderr;
   EXPECT_TRUE(ReadFile(dir / "out") == coded);

@@ -27,7 +27,6 @@ constexpr char UsageText[] =
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
 
-
 // What a pty's output processing makes of the program's line ends.
 std::string OnTerminal(const std::string& text) {
   std::string shown;

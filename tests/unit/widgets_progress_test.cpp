@@ -219,7 +219,8 @@ TEST(DrawProgressBar, LastQuietPositionIsWhereTheNextDrawChangesTheBar) {
     while (bar.Position < total) {
       int64_t quiet = LastQuietPosition(bar);
       ASSERT_GE(quiet, bar.Position);
-      for (int64_t position : {bar.Position + 1, bar.Position + (quiet - bar.Position) / 2, quiet}) {
+      for (int64_t position :
+           {bar.Position + 1, bar.Position + (quiet - bar.Position) / 2, quiet}) {
         if (position <= bar.Position || position > quiet) continue;
         ProgressBar probe = bar;
         probe.Position = position;
