@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "device/console.h"
 #include "device/files.h"
 #include "device/program.h"
+#include "device/streams.h"
 #include "device/terminal.h"
 
 namespace {
@@ -104,6 +106,41 @@ TEST_F(Files, OpenAndCreateReportErrorCodes) {
   // A file without write permission still opens for reading (and root could write it anyway).
   chmod(plain.c_str(), 0444);
   EXPECT_EQ(OpenAt(plain), 0);
+}
+
+// A pipe can be read only once: it stays open between the run's openings of it, each starting
+// again at its first byte, however small the pieces its writer sends; bound to another name,
+// the file lets it go.
+TEST_F(Files, APipeIsReadAgainFromItsFirstByte) {
+  std::string pipe = Dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  Bind(Source, pipe);
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_TRUE(ReadAsStream(Source));
+  std::thread writer([&] {
+    int fd = open(pipe.c_str(), O_WRONLY);
+    for (const char* piece : {"Z", "R", "B1", "23"}) {
+      if (write(fd, piece, std::strlen(piece)) < 0) break;
+      usleep(20000);
+    }
+    close(fd);
+  });
+  std::string head;
+  for (int i = 0; i < 3; ++i)
+    head += static_cast<char>(ReadByte(Source));
+  CloseFile(Source);
+  EXPECT_EQ(head, "ZRB");
+  ASSERT_EQ(OpenRead(Source), 0);
+  std::string all;
+  while (!AtEndOfFile(Source))
+    all += static_cast<char>(ReadByte(Source));
+  CloseFile(Source);
+  writer.join();
+  EXPECT_EQ(all, "ZRB123");
+  Bind(Source, Make("plain.txt"));
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_FALSE(ReadAsStream(Source));
+  CloseFile(Source);
 }
 
 TEST_F(Files, BufferedRoundTripOfSeveralBuffers) {
