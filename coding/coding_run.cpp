@@ -5,6 +5,7 @@
 
 #include "coding/file_info.h"
 #include "coding/password_key.h"
+#include "coding/run_report.h"
 #include "device/console.h"
 #include "device/file_identity.h"
 #include "device/keys.h"
@@ -59,7 +60,19 @@ bool SignatureRuleHolds() {
   bool coded = InputCarriesSignature();
   if (CodeMode() && coded) ShowStatusMessage(AlreadyCodedMessage);
   if (!CodeMode() && !coded) ShowStatusMessage(NotCodedMessage);
+  if (CodeMode() == coded) NoteRunEnd(coded ? RunEnd::AlreadyCoded : RunEnd::NotCoded);
   return CodeMode() != coded;
+}
+
+// A size the system gives is the input's size; an input without one is empty only when its
+// first read gives nothing.
+bool InputIsEmpty() {
+  if (SourceSizeKnown) return false;
+  OpenInputForRun();
+  bool empty = AtEndOfFile(InputFile);
+  CloseFile(InputFile);
+  if (empty) NoteRunEnd(RunEnd::Empty);
+  return empty;
 }
 
 // The message takes the place of the path in the output field.
@@ -73,11 +86,15 @@ bool RefuseOutput() {
 // source before it is read, so it is refused like an output that cannot be created.
 bool OutputIsNotInput() {
   BindFile(OutputFile, OutputPathField.Text);
-  return !SameFile(InputFile, OutputFile) || RefuseOutput();
+  if (!SameFile(InputFile, OutputFile)) return true;
+  NoteRunEnd(RunEnd::SameFile);
+  return RefuseOutput();
 }
 
 bool CreateOutput() {
-  return CreateFile(OutputFile) == 0 || RefuseOutput();
+  if (CreateFile(OutputFile) == 0) return true;
+  NoteRunEnd(RunEnd::CannotWrite);
+  return RefuseOutput();
 }
 
 // Checked before the output is created, so that a forgotten password empties no file.
@@ -86,6 +103,7 @@ bool PasswordGiven() {
   StatusLine.Text = StrOf(NoPasswordMessage);
   StatusLine.Color = 128;
   DrawLabel(StatusLine);
+  NoteRunEnd(RunEnd::NoPassword);
   return false;
 }
 
@@ -95,10 +113,24 @@ bool PasswordGiven() {
 // past that.
 int64_t ProgressQuietUntil = 0;
 
+// An input of unknown size starts the bar on this total, which doubles each time the bar is
+// full, so that the bar moves from half to full again and again until the input ends.
+constexpr int64_t FirstUnknownTotal = 1 << 16;
+
 inline void AdvanceProgress() {
   if (++RunProgress.Position <= ProgressQuietUntil) return;
+  if (!SourceSizeKnown && RunProgress.Position > RunProgress.Total) RunProgress.Total *= 2;
   DrawProgressBar(RunProgress);
   ProgressQuietUntil = LastQuietPosition(RunProgress);
+  if (!SourceSizeKnown && ProgressQuietUntil > RunProgress.Total)
+    ProgressQuietUntil = RunProgress.Total;
+}
+
+// An input of unknown size ends with the bar full at what it held.
+void ShowAllRead() {
+  if (SourceSizeKnown || RunProgress.Position == 0) return;
+  RunProgress.Total = RunProgress.Position;
+  DrawProgressBar(RunProgress);
 }
 
 // ---- The loop -----------------------------------------------------------------------------
@@ -121,7 +153,10 @@ inline void PollCloseButton() {
   DrawBlueButton(close);
   // A click needs the pointer over the button, so the click test is asked only then. The
   // program's end puts what the output holds so far in place, once the exit screen shows.
-  if (over && MouseClicked(left, top, right, bottom, 1)) ShowExitScreen();
+  if (over && MouseClicked(left, top, right, bottom, 1)) {
+    NoteRunEnd(RunEnd::Stopped);
+    ShowExitScreen();
+  }
 }
 
 // Everything a pass does after its data step, up to the pass's end. An end asked for under
@@ -201,6 +236,7 @@ void RunLoop(uint8_t mask) {
 void FinishRun() {
   PlaceStatusLine();
   if (RunKey == KeyEsc) {
+    NoteRunEnd(RunEnd::Cancelled);
     StatusLine.Text = StrOf(CancelledMessage);
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);
@@ -209,6 +245,8 @@ void FinishRun() {
     CloseRunFiles();
   } else {
     CloseRunFiles();
+    NoteRunEnd(RunEnd::Completed);
+    ShowAllRead();
     StatusLine.Text = StrOf(CompletedMessage);
     DrawLabel(StatusLine);
     ReleaseReplacedFile();
@@ -223,10 +261,13 @@ void FinishRun() {
 void RunCoding() {
   // From the status line at column 7 of row 42 to the bar's percentage.
   KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
-  if (!ShowFileInfo(InputPathField.Text)) return;
-  if (SourceSize == 0) return;
+  if (!ShowFileInfo(InputPathField.Text)) {
+    NoteRunEnd(RunEnd::CannotRead);
+    return;
+  }
+  if (InputIsEmpty()) return;
   ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
-  RunProgress.Total = SourceSize;
+  RunProgress.Total = SourceSizeKnown ? SourceSize : FirstUnknownTotal;
   RunProgress.Position = 0;
   DrawProgressBar(RunProgress);
   if (!SignatureRuleHolds() || !OutputIsNotInput() || !PasswordGiven() || !CreateOutput()) return;

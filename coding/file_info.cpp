@@ -1,11 +1,13 @@
 // Source file information: name, size, attributes, time and date of the input file.
 #include "coding/file_info.h"
 
+#include "device/streams.h"
 #include "screen/main_screen.h"
 #include "screen/status_line.h"
 
 FileVar InputFile;
 int64_t SourceSize = 0;
+bool SourceSizeKnown = false;
 Str AttrLetters;
 
 namespace {
@@ -69,6 +71,10 @@ Str SizeLineText(int64_t size) {
   return text;
 }
 
+Str UnknownSizeLineText() {
+  return StrOf("Rozmiar: ? kB");
+}
+
 void CollectAttrLetters(uint16_t attributes) {
   AttrLetters = Str{};
   for (const AttrLetter& letter : AttrLetterTable)
@@ -86,14 +92,17 @@ Str FileNameOfPath(const Str& path) {
 }
 
 bool ShowFileInfo(const Str& inputPath) {
+  StartReadingAnew(InputFile);
   BindFile(InputFile, inputPath);
   if (OpenRead(InputFile) != 0) {
     ShowStatusMessage("\"CAN`T READ FROM INPUT FILE\"");
     return false;
   }
-  SourceSize = FileLength(InputFile);
+  bool stream = ReadAsStream(InputFile);
+  SourceSize = stream ? 0 : FileLength(InputFile);
+  SourceSizeKnown = SourceSize > 0;
   DrawInfoLine(NameLabel, 10, Joined("Nazwa: ", FileNameOfPath(inputPath)));
-  DrawInfoLine(SizeLabel, 12, SizeLineText(SourceSize));
+  DrawInfoLine(SizeLabel, 12, stream ? UnknownSizeLineText() : SizeLineText(SourceSize));
   CollectAttrLetters(FileAttributes(InputFile));
   DrawInfoLine(AttrLabel, 14, Joined("Attr:", AttrLetters));
   DateTime time = UnpackStamp(FileStamp(InputFile));

@@ -10,6 +10,9 @@
 extern FileVar InputFile;
 // Length of the latest input file, in bytes.
 extern int64_t SourceSize;
+// The length is the input's size: a regular file that is not empty. Any other input (a pipe, a
+// device, standard input, a file of /proc that says it is empty) is read to its end.
+extern bool SourceSizeKnown;
 // The attribute letters of the latest input file, each with its leading blank.
 extern Str AttrLetters;
 
@@ -23,5 +26,7 @@ Str FileNameOfPath(const Str& path);
 Str TwoDigits(uint16_t number);
 // "Rozmiar: " with the whole kilobytes, a comma, the remaining bytes and " kB".
 Str SizeLineText(int64_t size);
+// "Rozmiar: ? kB": a stream's size is not known before it ends.
+Str UnknownSizeLineText();
 // Empties AttrLetters and collects the letters of an attribute word (" N" for none).
 void CollectAttrLetters(uint16_t attributes);

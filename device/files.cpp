@@ -25,9 +25,11 @@
 #include <ctime>
 
 #include "device/console.h"
+#include "device/file_failure.h"
 #include "device/pacing.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "device/streams.h"
 #include "device/terminal.h"
 #include "device/wait.h"
 
@@ -96,6 +98,7 @@ static bool ParentExists(const Str& path) {
 }
 
 static int CodeOfErrno(int error, const Str& path, Direction direction) {
+  NoteFileFailure(error, path, direction == Direction::Writing);
   if (error == ENOENT) {
     return path.Length == 0 || ParentExists(path) ? ErrorFileNotFound : ErrorPathNotFound;
   }
@@ -231,17 +234,21 @@ void BindFile(FileVar& file, const Str& path) {
 
 int OpenRead(FileVar& file) {
   if (file.Open) CloseQuietly(file);
+  if (ReopenKeptStream(file)) return 0;
   PathText text = CPath(file.Path);
-  int handle = OpenWithoutWaiting(text.Chars, O_RDONLY);
+  bool standard = NamesStandardInput(file.Path);
+  int handle = standard ? DuplicateStandardInput() : OpenWithoutWaiting(text.Chars, O_RDONLY);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
   struct stat info {};
   if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;  // a directory is no file of bytes
     close(handle);
-    return ErrorAccessDenied;  // a directory is no file of bytes
+    return CodeOfErrno(error, file.Path, Direction::Reading);
   }
   MarkClosed(file);
   file.Open = true;
   file.Handle = handle;
+  KeepIfStream(file, info, standard);
   return 0;
 }
 
@@ -404,13 +411,15 @@ int CreateFile(FileVar& file) {
   PathText text = CPath(file.Path);
   bool exists = false;
   int code = 0;
-  Way way = ChooseWay(file, text.Chars, exists, code);
+  bool standard = NamesStandardOutput(file.Path);
+  Way way = standard ? Way::Direct : ChooseWay(file, text.Chars, exists, code);
   if (way == Way::Refuse) return code;
   if (way == Way::Place) {
     code = CreateUnplaced(file, exists);
     if (code >= 0) return code;
   }
-  int handle = OpenWithoutWaiting(text.Chars, O_WRONLY | O_CREAT | O_TRUNC);
+  int handle = standard ? DuplicateStandardOutput()
+                        : OpenWithoutWaiting(text.Chars, O_WRONLY | O_CREAT | O_TRUNC);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
   struct stat info {};
   if (fstat(handle, &info) != 0) {
@@ -418,6 +427,7 @@ int CreateFile(FileVar& file) {
     close(handle);
     return code;
   }
+  NoteOutputHandle(info);
   file.Regular = S_ISREG(info.st_mode);
   StartWriting(file, handle);
   return 0;
@@ -427,15 +437,16 @@ int CreateFile(FileVar& file) {
 
 // Reads the next piece into the buffer and gives its size, 0 at the end of the file.
 static uint32_t Refill(FileVar& file) {
+  uint32_t kept = BytesKeptBeforeRefill(file);
   ssize_t count = 0;
   do {
-    count = ReadWaiting(file.Handle, file.Buffer, FileBufferSize);
+    count = ReadWaiting(file.Handle, file.Buffer + kept, FileBufferSize - kept);
   } while (count < 0 && errno == EINTR);
   if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
   NoteFileActivity();
-  file.Next = 0;
-  file.Filled = static_cast<uint32_t>(count);
-  return file.Filled;
+  file.Next = kept;
+  file.Filled = kept + static_cast<uint32_t>(count);
+  return static_cast<uint32_t>(count);
 }
 
 // Sends the buffered bytes; the error code, 0 when all were stored. A failure drops what is
@@ -447,7 +458,7 @@ static int Flush(FileVar& file) {
     ssize_t count = WriteWaiting(file.Handle, file.Buffer + sent, file.Next - sent);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      code = count < 0 ? CodeOfErrno(errno, file.Path, Direction::Writing) : ErrorDiskFull;
+      code = CodeOfErrno(count < 0 ? errno : ENOSPC, file.Path, Direction::Writing);
       break;
     }
     sent += static_cast<uint32_t>(count);
@@ -603,6 +614,10 @@ void CloseOpenOutputs() {
 // Flushes and closes a file written directly or read; the first error code, 0 when all went
 // well.
 static int CloseDirect(FileVar& file) {
+  if (ParkStream(file)) {
+    MarkClosed(file);
+    return 0;
+  }
   int code = file.Writing ? Flush(file) : 0;
   if (CloseWaiting(file.Handle) != 0 && code == 0 && errno != EINTR)
     code = CodeOfErrno(errno, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
@@ -747,6 +762,6 @@ void WriteRuntimeError(int code) {
 
 void FatalIoError(int code) {
   WriteRuntimeError(code);
-  ReportAtEnd(RuntimeErrorText(code));
+  ReportRuntimeError(RuntimeErrorText(code), code);
   EndProgram(code);
 }

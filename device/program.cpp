@@ -49,6 +49,11 @@ Str ParameterText(int n) {
   return StrOf(Arguments[n]);
 }
 
+void SetPasswordWord(const Str& password) {
+  PasswordText = password;
+  PasswordLength = password.Length;
+}
+
 int ParameterLength(int n) {
   if (n < 1 || n > ParameterCount()) return 0;
   if (n == PasswordWord && ParameterCount() == PasswordWord) return PasswordLength;
@@ -63,11 +68,19 @@ void StartDevices() {
 
 // ---- The ends -----------------------------------------------------------------------------
 
+static bool OutputsKept = false;
+
+void KeepOutputsAtEnd() {
+  OutputsKept = true;
+}
+
 void EndProgram(int exitCode) {
   // The last screen shows before the outputs are put in place, which can take a while after a
   // large run, so that the end answers at once.
   PresentNow();
-  if (exitCode == 0) {
+  bool keep = exitCode == 0 || OutputsKept;
+  OutputsKept = false;  // a failure while placing them ends with its own code and drops them
+  if (keep) {
     CloseOpenOutputs();
   } else {
     DropOutputsNow();

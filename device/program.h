@@ -16,6 +16,8 @@ int ParameterCount();
 Str ParameterText(int n);
 // Full length of word n in bytes, so that a caller can refuse a word that does not fit.
 int ParameterLength(int n);
+// The password read in place of the word "-": word 4 from now on.
+void SetPasswordWord(const Str& password);
 
 // Starting the device layer, once the command line is taken: the terminal, when there is one,
 // is prepared (signal handlers are installed in every case).
@@ -26,6 +28,9 @@ void StartDevices();
 // terminal is handed back, the final screen is printed and the kept line goes to standard
 // error.
 [[noreturn]] void EndProgram(int exitCode);
+// The next end puts open outputs in place whatever its exit code: a run stopped with Close
+// keeps what it wrote, and says so with exit code 1.
+void KeepOutputsAtEnd();
 // The break: waiting keys dropped, "^C" and a line end at the cursor, exit code 255.
 [[noreturn]] void RunBreak();
 // Called at every key read, write and look: one flag test.

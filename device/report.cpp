@@ -1,13 +1,17 @@
 // Lines outside the screen, on standard output and standard error.
 #include "device/report.h"
 
+#include <cstring>
+
 #include "device/cp437.h"
 #include "device/terminal.h"
 
 namespace {
 
-Str EndReport;
+EndLine EndReport;
 bool EndReportKept = false;
+bool EndFailed = false;
+bool ScreenWithheld = false;
 
 // A line of at most 255 characters as UTF-8 (up to three bytes each) and its line end.
 struct LineBytes {
@@ -27,6 +31,11 @@ bool WriteLine(int fd, const Str& text) {
   return WriteAll(fd, line.Bytes, line.Length);
 }
 
+// Room is kept for the line end.
+void AppendByte(EndLine& line, char byte) {
+  if (line.Length < EndLineCapacity - 1) line.Bytes[line.Length++] = byte;
+}
+
 }  // namespace
 
 bool PrintLine(const Str& text) {
@@ -37,15 +46,84 @@ bool PrintTerminalReset() {
   return ResetTerminal();
 }
 
-void ReportAtEnd(const Str& message) {
-  EndReport = StrOf("velmo: ");
-  AppendStr(EndReport, message);
-  TrimEnd(EndReport);
+EndLine StartEndLine() {
+  EndLine line{};
+  AppendWords(line, "velmo: ");
+  return line;
+}
+
+void AppendWords(EndLine& line, const char* words) {
+  for (const char* c = words; *c != '\0'; ++c)
+    AppendByte(line, *c);
+}
+
+void AppendScreenText(EndLine& line, const Str& text) {
+  Str trimmed = text;
+  TrimEnd(trimmed);
+  char glyph[4];
+  for (int i = 0; i < trimmed.Length; ++i) {
+    int count = Cp437Utf8(trimmed.Chars[i], glyph);
+    if (line.Length + count >= EndLineCapacity - 1) return;
+    std::memcpy(line.Bytes + line.Length, glyph, static_cast<size_t>(count));
+    line.Length += count;
+  }
+}
+
+void AppendName(EndLine& line, const Str& path) {
+  AppendByte(line, '\'');
+  for (int i = 0; i < path.Length; ++i) {
+    uint8_t c = path.Chars[i];
+    AppendByte(line, c < 32 || c == 127 ? '?' : static_cast<char>(c));
+  }
+  AppendByte(line, '\'');
+}
+
+void AppendNumber(EndLine& line, int64_t number) {
+  char digits[24];
+  int count = 0;
+  uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) AppendByte(line, '-');
+  while (count > 0)
+    AppendByte(line, digits[--count]);
+}
+
+void ReportAtEnd(const EndLine& line, bool failed) {
+  EndReport = line;
   EndReportKept = true;
+  EndFailed = failed;
+}
+
+void ReportAtEnd(const Str& message) {
+  EndLine line = StartEndLine();
+  AppendScreenText(line, message);
+  ReportAtEnd(line, EndFailed);
+}
+
+void ClearEndReport() {
+  EndReportKept = false;
+  EndFailed = false;
+}
+
+int OrdinaryEndCode() {
+  return EndFailed ? 1 : 0;
 }
 
 void WriteEndReport() {
   if (!EndReportKept) return;
   EndReportKept = false;
-  WriteLine(2, EndReport);  // a line that cannot be written leaves nobody to tell
+  EndReport.Bytes[EndReport.Length++] = '\n';
+  // A line that cannot be written leaves nobody to tell.
+  WriteAll(2, EndReport.Bytes, EndReport.Length);
+}
+
+void WithholdFinalScreen() {
+  ScreenWithheld = true;
+}
+
+bool FinalScreenWithheld() {
+  return ScreenWithheld;
 }

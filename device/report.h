@@ -3,6 +3,8 @@
 // the program failed, written once the terminal has been handed back so that it stays readable.
 #pragma once
 
+#include <cstdint>
+
 #include "device/str.h"
 
 // Writes the text (code page 437, shown as UTF-8) and a line end to standard output; false
@@ -12,8 +14,36 @@ bool PrintLine(const Str& text);
 // focus reports off, the Alt keys' settings restored, plain colours, the cursor, the normal
 // screen), for a terminal left taken by a kill -9; false when it could not be written.
 bool PrintTerminalReset();
-// Keeps "velmo: " and the message, its trailing blanks dropped, for standard error at the
-// program's end. A later message replaces an earlier one.
+
+// A line for standard error, built in pieces after "velmo: ". File names are the user's own
+// bytes, so they are kept as they are (a Str could not hold a long name and a reason).
+constexpr int EndLineCapacity = 1024;
+struct EndLine {
+  char Bytes[EndLineCapacity];
+  int Length;
+};
+EndLine StartEndLine();
+void AppendWords(EndLine& line, const char* words);
+// Code page 437 text as UTF-8, its trailing blanks dropped.
+void AppendScreenText(EndLine& line, const Str& text);
+// The name between single quotes; control bytes show as '?', so that a name cannot send the
+// terminal a command.
+void AppendName(EndLine& line, const Str& path);
+void AppendNumber(EndLine& line, int64_t number);
+
+// Keeps the line for standard error at the program's end; a later line replaces an earlier
+// one. With failed set, an ordinary end (the exit screen) gives exit code 1 instead of 0.
+void ReportAtEnd(const EndLine& line, bool failed);
+// Keeps "velmo: " and the message, its trailing blanks dropped.
 void ReportAtEnd(const Str& message);
+// No line and no failure: the session's last run completed.
+void ClearEndReport();
+// 1 after a failure was reported, else 0.
+int OrdinaryEndCode();
 // Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
 void WriteEndReport();
+
+// Standard output is the run's output (or the same file): the final screen is not printed
+// there, where it would follow the coded bytes.
+void WithholdFinalScreen();
+bool FinalScreenWithheld();

@@ -14,6 +14,7 @@
 
 #include "device/clock.h"
 #include "device/pacing.h"
+#include "device/report.h"
 #include "device/terminal_state.h"
 
 TerminalState Term = {};
@@ -266,5 +267,6 @@ void CloseTerminal() {
   BlockSignals();
   PresentNow();
   HandBackTerminal();
+  if (FinalScreenWithheld()) return;  // standard output holds the coded bytes
   PrintFinalScreen();
 }

@@ -3,10 +3,12 @@
 
 #include "device/console.h"
 #include "device/program.h"
+#include "device/report.h"
+#include "velmo_version.h"
 
 // Row 4 stays blank.
 const ExitLine ExitScreenLines[ExitScreenLineCount] = {
-    {16, 1, 15, "Velmo 0.1 - codes and decodes one file with a password"},
+    {16, 1, 15, "Velmo " VELMO_VERSION " - codes and decodes one file with a password"},
     {25, 2, 13, "a light one-byte mask, not encryption"},
     {28, 3, 11, "run without parameters for the full screen"},
     {38, 5, 9, "use:"},
@@ -28,8 +30,9 @@ void EndOnExitScreen(int exitCode) {
   EndProgram(exitCode);
 }
 
+// 0, or 1 when a session started with the four words did not end on a completed run.
 void ShowExitScreen() {
-  EndOnExitScreen(0);
+  EndOnExitScreen(OrdinaryEndCode());
 }
 
 void HideCursor() {

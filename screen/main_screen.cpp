@@ -5,6 +5,7 @@
 
 #include "device/console.h"
 #include "device/mouse.h"
+#include "velmo_version.h"
 
 WindowFrame MainFrame;
 CheckBox CodeModeBox, HidePasswordBox;
@@ -24,7 +25,7 @@ constexpr int ScreenPaper = 7;
 
 // The product line fills the title row from column 2 to 78: 67 characters.
 constexpr const char* Banner =
-    "Velmo 0.1 - codes and decodes one file with a password byte by byte";
+    "Velmo " VELMO_VERSION " - codes and decodes one file with a password byte by byte";
 
 // The pointer reaches columns 1 to 79 and rows 1 to 50.
 constexpr uint16_t PointerColumn1 = 0, PointerRow1 = 0, PointerColumn2 = 78, PointerRow2 = 49;

@@ -15,8 +15,6 @@ struct SwitchWord {
 // Compared whole and case-sensitively; any other word codes.
 constexpr SwitchWord SwitchWords[] = {{"+c", true}, {"+C", true}, {"-c", false}, {"-C", false}};
 
-constexpr char EmptyInputMessage[] = "the input file is empty; nothing was written";
-
 }  // namespace
 
 bool SwitchCodes(const Str& word) {
@@ -41,12 +39,4 @@ void RunCommandLine() {
   PasswordEntry.Text = ParameterText(4);
   DrawPasswordField(PasswordEntry);
   RunCoding();
-}
-
-Str RefusalMessage() {
-  // A refused output takes the place of the path in its field.
-  if (!SameStr(OutputPathField.Text, ParameterText(3))) return OutputPathField.Text;
-  if (StatusLine.Text.Length > 0) return StatusLine.Text;
-  // An empty input ends the run before it shows anything.
-  return StrOf(EmptyInputMessage);
 }

@@ -10,8 +10,5 @@ bool CommandLineFits();
 // Sets the direction and the three fields from the parameters and runs the coding. Returns
 // only when the run was refused before its loop.
 void RunCommandLine();
-// Why a run ended before its loop, in the words it left on the screen: the output field's
-// message when the output was refused, else the status line.
-Str RefusalMessage();
 // CodeMode for a switch word: "-c" and "-C" decode, anything else codes.
 bool SwitchCodes(const Str& word);

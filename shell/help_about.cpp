@@ -6,6 +6,7 @@
 #include "device/console.h"
 #include "device/mouse.h"
 #include "screen/main_screen.h"
+#include "velmo_version.h"
 
 DialogBox HelpBox, AboutBox;
 
@@ -40,12 +41,9 @@ struct AboutLine {
 
 // Each centred on the box's middle column: the product line, then the credits.
 constexpr AboutLine AboutLines[] = {
-    {4, 1, "Velmo 0.1 "},
-    {6, 5, "(c) 2026 the Velmo developers"},
-    {8, 0, "Codes and decodes one file"},
-    {10, 9, "Release 0.1, December 2026"},
-    {12, 0, "A light one-byte mask,"},
-    {14, 0, "not encryption"},
+    {4, 1, "Velmo " VELMO_VERSION " "},   {6, 5, "(c) 2026 the Velmo developers"},
+    {8, 0, "Codes and decodes one file"}, {10, 9, "Release " VELMO_VERSION ", December 2026"},
+    {12, 0, "A light one-byte mask,"},    {14, 0, "not encryption"},
 };
 
 struct DialogSize {

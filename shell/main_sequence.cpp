@@ -5,7 +5,6 @@
 #include "device/console.h"
 #include "device/mouse.h"
 #include "device/program.h"
-#include "device/report.h"
 #include "screen/exit_screen.h"
 #include "screen/main_screen.h"
 #include "shell/command_line.h"
@@ -25,10 +24,7 @@ void RunMainSequence(bool mouseDriverFound) {
     RunCommandLine();
     // A refused run falls through to the loop; without a terminal nobody could use it, so a
     // script sees the failure, and why, instead of waiting for ever.
-    if (!mouseDriverFound) {
-      ReportAtEnd(RefusalMessage());
-      EndProgram(RefusedExitCode);
-    }
+    if (!mouseDriverFound) EndProgram(RefusedExitCode);
   } else if (count > 0) {
     // The wait sends the screen first; without a terminal there is nobody to see it.
     if (mouseDriverFound) WaitMs(MainScreenMomentMs);

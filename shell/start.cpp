@@ -7,6 +7,7 @@
 #include "device/report.h"
 #include "screen/exit_screen.h"
 #include "shell/main_sequence.h"
+#include "velmo_version.h"
 
 namespace {
 

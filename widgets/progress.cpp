@@ -20,8 +20,11 @@ static int16_t RoundedFill(double value) {
   return static_cast<int16_t>(rounded);
 }
 
+// A position past the total fills the whole bar, as the redraw shows it, so that an input that
+// grew during its run draws nothing more once the bar is full.
 static int16_t ComputeFill(const ProgressBar& bar, int64_t position) {
   if (bar.Total == 0 || position == 0) return -1;
+  if (bar.Total > 0 && position > bar.Total) return bar.Width;
   double total = static_cast<double>(bar.Total);
   return RoundedFill(bar.Width / (total / static_cast<double>(position)));
 }

@@ -75,7 +75,7 @@ TEST(CodingCommandLine, RefusalsInATerminalFallThroughToTheInteractiveLoop) {
     ASSERT_TRUE(session.WaitFor([&] { return session.Cell(6, 9).Glyph != mark; }, "Alt+K"));
     session.SendKeys("\x1b");
     ExitStatus status = session.WaitForExit();
-    EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    EXPECT_TRUE(status.Exited && status.Code == 1) << Describe(status);
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(ReadFile(dir / "plain"), "plain");
   }
@@ -96,15 +96,19 @@ TEST(CodingCommandLine, RefusalsWithoutATerminalEndWithCodeOne) {
   WriteFile(dir / "plain", "plain");
   WriteFile(dir / "keep", "keep");
   struct Case {
-    std::string Switch, Input, Output, Password, Message;
+    std::string Switch, Input, Output, Password, Message, Line;
   };
   const Case cases[] = {
-      {"+c", dir / "coded", dir / "out", "pw", AlreadyCoded},
-      {"-c", dir / "plain", dir / "out", "pw", NotCoded},
-      {"+c", dir / "missing", dir / "out", "pw", CannotRead},
-      {"+c", dir / "plain", dir / "no-dir/out", "pw", CannotWrite},
-      {"+c", dir / "plain", dir / "plain", "pw", CannotWrite},
-      {"+c", dir / "plain", dir / "keep", "", NoPassword},
+      {"+c", dir / "coded", dir / "out", "pw", AlreadyCoded,
+       "'" + dir / "coded" + "' is already coded"},
+      {"-c", dir / "plain", dir / "out", "pw", NotCoded, "'" + dir / "plain" + "' is not coded"},
+      {"+c", dir / "missing", dir / "out", "pw", CannotRead,
+       "cannot read '" + dir / "missing" + "': No such file or directory"},
+      {"+c", dir / "plain", dir / "no-dir/out", "pw", CannotWrite,
+       "cannot write '" + dir / "no-dir/out" + "': No such file or directory"},
+      {"+c", dir / "plain", dir / "plain", "pw", CannotWrite,
+       "'" + dir / "plain" + "' is both the input and the output"},
+      {"+c", dir / "plain", dir / "keep", "", NoPassword, "the password is empty"},
   };
   for (Redirect in : {Redirect::Pipe, Redirect::DevNull, Redirect::Terminal})
     for (const Case& c : cases) {
@@ -115,7 +119,7 @@ TEST(CodingCommandLine, RefusalsWithoutATerminalEndWithCodeOne) {
       ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
       EXPECT_EQ(run.Status.Code, 1);
       EXPECT_NE(run.Stdout.find(c.Message), std::string::npos) << run.Stdout;
-      EXPECT_EQ(run.Stderr, "velmo: " + c.Message + "\n");
+      EXPECT_EQ(run.Stderr, "velmo: " + c.Line + "\n");
       EXPECT_EQ(run.Stdout.find("Switches:"), std::string::npos);
       EXPECT_FALSE(fs::exists(dir / "out"));
       EXPECT_EQ(ReadFile(dir / "plain"), "plain");
@@ -180,7 +184,7 @@ TEST(CodingCommandLine, EscDuringAHugeRunLeavesTheOutputsNameAsItWas) {
     }
     session.SendKeys("\x1b");
     ExitStatus status = session.WaitForExit();
-    ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    ASSERT_TRUE(status.Exited && status.Code == 1) << Describe(status);
     EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
     if (expected.empty()) {
       EXPECT_EQ(NamesIn(dir.Path), std::vector<std::string>{"big"});
@@ -208,7 +212,7 @@ TEST(CodingCommandLine, CloseDuringARunEndsAndKeepsThePartialOutput) {
     ASSERT_TRUE(WaitForProgress(session));
     session.SendMouse(MouseAction::Press, MouseButton::Left, 79, 7);
     ExitStatus status = session.WaitForExit();
-    ASSERT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+    ASSERT_TRUE(status.Exited && status.Code == 1) << Describe(status);
     EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
     ASSERT_TRUE(fs::exists(dir / "out"));
     auto size = fs::file_size(dir / "out");
@@ -234,7 +238,7 @@ TEST(CodingCommandLine, ThePasswordLeavesTheArgumentList) {
   EXPECT_NE(line.find(others), std::string::npos) << line;
   session.SendKeys("\x1b");
   ExitStatus status = session.WaitForExit();
-  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+  EXPECT_TRUE(status.Exited && status.Code == 1) << Describe(status);
 }
 
 }  // namespace

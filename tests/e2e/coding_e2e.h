@@ -90,6 +90,12 @@ inline testing::AssertionResult WaitForStatus(PtySession& session, const std::st
   return WaitForStatusAt(session, 7, 42, text);
 }
 
+// For a run long enough to outlast the usual wait.
+inline testing::AssertionResult WaitForStatusLong(PtySession& session, const std::string& text) {
+  return session.WaitFor([&] { return TextLooksAt(session.Screen(), 7, 42, text, 7, 41); },
+                         "the status line \"" + text + "\"", 60000);
+}
+
 // Until a run ends its output has no name, so a run that is writing shows only on its bar: the
 // percentage past 0.
 inline testing::AssertionResult WaitForProgress(PtySession& session) {

@@ -28,7 +28,6 @@ constexpr char UsageText[] =
     "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
-const std::regex RuntimeError("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 
 // What a pty's output processing makes of the program's line ends.
 std::string OnTerminal(const std::string& text) {
@@ -50,9 +49,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// "Runtime error 101 at XXXX:XXXX." with upper-case hexadecimal digits, "" when there is none.
 std::string RuntimeErrorIn(const std::string& text) {
-  std::smatch match;
-  return std::regex_search(text, match, RuntimeError) ? match.str() : "";
+  const std::string head = "Runtime error 101 at ";
+  size_t start = text.find(head);
+  if (start == std::string::npos || text.size() < start + head.size() + 10) return "";
+  std::string location = text.substr(start + head.size(), 10);
+  for (size_t i = 0; i < location.size(); ++i) {
+    char c = location[i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : i == 9 ? c != '.' : !hex) return "";
+  }
+  return head + location;
 }
 
 struct Answer {
@@ -140,7 +148,7 @@ TEST(CommandLineUnix, TermDumbGetsNoEscapeSequence) {
       {{}, 1, std::string(MouseError) + "\r\n"},
       {{"one"}, 1, std::string(MouseError) + "\r\n"},
       {{"+c", dir / "in", dir / "coded", "pw"}, 0, "Switches:"},
-      {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: Nie wpisano hasla.\r\n"},
+      {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: the password is empty\r\n"},
       {{"+c", dir / "in", dir / std::string(260, 'n'), "pw"}, 2, "Switches:"},
       {{"--help"}, 0, OnTerminal(UsageText)},
   };
@@ -261,17 +269,18 @@ TEST(CommandLineUnix, ARuntimeErrorIsNamedOnStandardError) {
   std::erase(unwrapped, '\n');
   std::string shown = RuntimeErrorIn(unwrapped);
   ASSERT_NE(shown, "") << run.Stdout;
-  EXPECT_EQ(run.Stderr, "velmo: " + shown + "\n");
+  std::string reason = "velmo: cannot write '/dev/full': No space left on device (";
+  EXPECT_EQ(run.Stderr, reason + shown.substr(0, shown.size() - 1) + ")\n");
 
   PtySession session(Velmo({"+c", dir / "in", "/dev/full", "pw"}));
   ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 101);
   const std::string& output = session.Output();
-  size_t line = output.rfind("velmo: Runtime error 101");
+  size_t line = output.rfind(reason);
   ASSERT_NE(line, std::string::npos) << output;
   EXPECT_GT(line, output.rfind("\x1b[?1049l"));
-  EXPECT_EQ(output.substr(line), "velmo: " + RuntimeErrorIn(output.substr(line)) + "\r\n");
+  EXPECT_EQ(output.substr(line), reason + shown.substr(0, shown.size() - 1) + ")\r\n");
 }
 
 // An empty input ends the run before it says anything on the screen; the line says it.
@@ -281,7 +290,7 @@ TEST(CommandLineUnix, AnEmptyInputIsARefusalWithItsOwnLine) {
   RedirectedRun run = RunRedirected(Velmo({"+c", dir / "empty", dir / "out", "pw"}));
   ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
   EXPECT_EQ(run.Status.Code, 1);
-  EXPECT_EQ(run.Stderr, "velmo: the input file is empty; nothing was written\n");
+  EXPECT_EQ(run.Stderr, "velmo: '" + dir / "empty" + "' is empty; nothing was written\n");
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 

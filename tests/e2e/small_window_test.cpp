@@ -10,7 +10,6 @@ namespace {
 using namespace e2e;
 
 constexpr int Caret = 221;
-constexpr char Mark = 'x';
 
 RunOptions Window(int columns, int rows, std::initializer_list<std::string> args = {}) {
   RunOptions options = Velmo(args);
@@ -258,7 +257,8 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   {
     PtySession alone(Window(80, 50));
     start(alone);
-    ASSERT_TRUE(WaitForStatus(alone, "Zakonczono pomyslnie "));
+    // Half a gigabyte twice under the sanitizers: longer than the usual wait on a busy machine.
+    ASSERT_TRUE(WaitForStatusLong(alone, "Zakonczono pomyslnie "));
     ASSERT_TRUE(alone.WaitForText(67, 45, "100 %"));
     want = alone.Screen();
     alone.SendKeys("\x1b");
@@ -280,7 +280,7 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   ASSERT_TRUE(resized.WaitForText(7, 21, "Kodowanie."));
   EXPECT_TRUE(WaitForGlyph(resized, 7, 24, 186, "the bar's row"));
   resized.Resize(80, 50);
-  ASSERT_TRUE(WaitForStatus(resized, "Zakonczono pomyslnie "));
+  ASSERT_TRUE(WaitForStatusLong(resized, "Zakonczono pomyslnie "));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
   // Cell for cell as the eye sees them (the window drawn whole against one drawn by changes).
   ScreenGrid got = resized.Screen();

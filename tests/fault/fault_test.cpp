@@ -483,7 +483,7 @@ TEST(FaultsPipe, AnOutputPipeWithoutAReaderIsRefused) {
   EXPECT_EQ(session.TextAt(7, 42, 21), "Kodowanie...         ");
   session.SendKeys("\x1b");
   ExitStatus status = session.WaitForExit();
-  EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+  EXPECT_TRUE(status.Exited && status.Code == 1) << Describe(status);
 }
 
 // A reader that takes nothing: the run waits in write() once the pipe is full, and the first
@@ -555,7 +555,7 @@ TEST(FaultsBreak, AnEndMidRunLeavesTheOlderFileAndNoStrayFile) {
           if (end == Esc) {
             session.SendKeys("\x1b");
             ExitStatus status = session.WaitForExit();
-            EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
+            EXPECT_TRUE(status.Exited && status.Code == 1) << Describe(status);
           } else if (end == SIGKILL || end == SIGUSR1) {
             session.Signal(end);
             ExitStatus status = session.WaitForExit();

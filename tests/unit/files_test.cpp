@@ -10,16 +10,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/console.h"
 #include "device/files.h"
 #include "device/program.h"
+#include "device/streams.h"
 #include "device/terminal.h"
 #include "device/wait.h"
 
@@ -87,17 +90,58 @@ TEST_F(Files, OpenAndCreateReportErrorCodes) {
   }
   EXPECT_EQ(OpenAt(Dir + "/missing.txt"), 0);  // created above
 
-  // A named pipe without a writer opens at once and reads as empty.
+  // A named pipe without a writer opens at once; its first read waits for a writer, and one
+  // that goes without writing leaves it empty.
   std::string pipe = Dir + "/pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   Bind(Source, pipe);
   ASSERT_EQ(OpenRead(Source), 0);
+  std::thread writer([&] {
+    usleep(50000);
+    close(open(pipe.c_str(), O_WRONLY));
+  });
   EXPECT_TRUE(AtEndOfFile(Source));
+  writer.join();
   CloseFile(Source);
 
   // A file without write permission still opens for reading (and root could write it anyway).
   chmod(plain.c_str(), 0444);
   EXPECT_EQ(OpenAt(plain), 0);
+}
+
+// A pipe can be read only once: it stays open between the run's openings of it, each starting
+// again at its first byte, however small the pieces its writer sends; bound to another name,
+// the file lets it go.
+TEST_F(Files, APipeIsReadAgainFromItsFirstByte) {
+  std::string pipe = Dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  Bind(Source, pipe);
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_TRUE(ReadAsStream(Source));
+  std::thread writer([&] {
+    int fd = open(pipe.c_str(), O_WRONLY);
+    for (const char* piece : {"Z", "R", "B1", "23"}) {
+      if (write(fd, piece, std::strlen(piece)) < 0) break;
+      usleep(20000);
+    }
+    close(fd);
+  });
+  std::string head;
+  for (int i = 0; i < 3; ++i)
+    head += static_cast<char>(ReadByte(Source));
+  CloseFile(Source);
+  EXPECT_EQ(head, "ZRB");
+  ASSERT_EQ(OpenRead(Source), 0);
+  std::string all;
+  while (!AtEndOfFile(Source))
+    all += static_cast<char>(ReadByte(Source));
+  CloseFile(Source);
+  writer.join();
+  EXPECT_EQ(all, "ZRB123");
+  Bind(Source, Make("plain.txt"));
+  ASSERT_EQ(OpenRead(Source), 0);
+  EXPECT_FALSE(ReadAsStream(Source));
+  CloseFile(Source);
 }
 
 TEST_F(Files, BufferedRoundTripOfSeveralBuffers) {
@@ -263,7 +307,8 @@ TEST(FilesFull, TheFatalPathRepeatsItsLineOnStandardErrorAtTheEnd) {
   };
   EXPECT_EXIT(fail(), testing::ExitedWithCode(101),
               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n+"
-              "velmo: Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+              "velmo: cannot write '/dev/full': No space left on device "
+              "\\(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\)\n$");
 }
 
 TEST_F(Files, TheProgramsEndStoresWhatOpenFilesHold) {

@@ -109,12 +109,13 @@ TEST(DrawProgressBar, ARunOfAThousandBytes) {
   EXPECT_EQ(PercentText(), "0 %   ");
 }
 
-TEST(DrawProgressBar, UnchangedFillDrawsNothingUnlessPastTheTotal) {
+// Past the total the bar stays full and quiet: an input that grows during its run costs no
+// redraw per byte.
+TEST(DrawProgressBar, UnchangedFillDrawsNothingAlsoPastTheTotal) {
   FreshScreen();
   ProgressBar bar = RunBar(100);
   bar.Position = 50;
   DrawProgressBar(bar);
-  uint32_t before = ScreenChangeCount();
   MoveCursor(30, 45);
   WriteChar('#');
   DrawProgressBar(bar);
@@ -123,11 +124,16 @@ TEST(DrawProgressBar, UnchangedFillDrawsNothingUnlessPastTheTotal) {
   bar.Position = 101;
   DrawProgressBar(bar);
   EXPECT_EQ(bar.LastFill, 56);
+  EXPECT_TRUE(BarShows(57));
+  EXPECT_EQ(PercentText(), "100 % ");
   MoveCursor(30, 45);
   WriteChar('#');
-  DrawProgressBar(bar);  // the computed fill (57) differs from the cut one every time
-  EXPECT_TRUE(BarShows(57));
-  EXPECT_NE(ScreenChangeCount(), before);
+  uint32_t before = ScreenChangeCount();
+  bar.Position = 5000;
+  DrawProgressBar(bar);
+  EXPECT_EQ(ScreenCell(30, 45).Glyph, '#');
+  EXPECT_EQ(ScreenChangeCount(), before);
+  EXPECT_EQ(LastQuietPosition(bar), INT64_MAX);
 }
 
 TEST(DrawProgressBar, WithoutPercentNoTextAndNoNinetyNineRule) {
@@ -213,7 +219,8 @@ TEST(DrawProgressBar, LastQuietPositionIsWhereTheNextDrawChangesTheBar) {
     while (bar.Position < total) {
       int64_t quiet = LastQuietPosition(bar);
       ASSERT_GE(quiet, bar.Position);
-      for (int64_t position : {bar.Position + 1, (bar.Position + quiet) / 2, quiet}) {
+      for (int64_t position :
+           {bar.Position + 1, bar.Position + (quiet - bar.Position) / 2, quiet}) {
         if (position <= bar.Position || position > quiet) continue;
         ProgressBar probe = bar;
         probe.Position = position;

@@ -1,0 +1,54 @@
+// The latest failure of a file call.
+#include "device/file_failure.h"
+
+#include <cstring>
+
+namespace {
+
+struct FileFailure {
+  int Error;
+  Str Path;
+  bool Writing;
+};
+
+FileFailure Latest;
+
+// The codes the file services give without a system call behind them.
+constexpr int CodesWithoutErrno[] = {100, 103, 104, 105};
+
+bool CameFromSystem(int code) {
+  for (int own : CodesWithoutErrno)
+    if (own == code) return false;
+  return Latest.Error != 0;
+}
+
+}  // namespace
+
+void NoteFileFailure(int error, const Str& path, bool writing) {
+  Latest.Error = error;
+  Latest.Path = path;
+  Latest.Writing = writing;
+}
+
+void AppendFileFailure(EndLine& line) {
+  AppendWords(line, Latest.Writing ? "cannot write " : "cannot read ");
+  AppendName(line, Latest.Path);
+  AppendWords(line, ": ");
+  AppendWords(line, std::strerror(Latest.Error));
+}
+
+void ReportRuntimeError(const Str& runtimeError, int code) {
+  EndLine line = StartEndLine();
+  if (!CameFromSystem(code)) {
+    AppendScreenText(line, runtimeError);
+    ReportAtEnd(line, true);
+    return;
+  }
+  AppendFileFailure(line);
+  AppendWords(line, " (");
+  Str words = runtimeError;
+  if (words.Length > 0 && words.Chars[words.Length - 1] == '.') CutStr(words, words.Length - 1);
+  AppendScreenText(line, words);
+  AppendWords(line, ")");
+  ReportAtEnd(line, true);
+}

@@ -1,0 +1,117 @@
+// Standard streams and inputs that can be read only once.
+#include "device/streams.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "device/program.h"
+#include "device/report.h"
+
+namespace {
+
+struct KeptStream {
+  const FileVar* File;
+  Str Path;
+  int Handle;
+  uint32_t Held;     // bytes of the buffer that hold the stream from its first byte
+  bool Replayable;   // the buffer still holds the stream from its first byte
+  bool AwaitWriter;  // a named pipe: its first read waits for a writer, not an end
+};
+
+KeptStream Kept{nullptr, {}, -1, 0, false, false};
+
+bool IsDash(const Str& path) {
+  return path.Length == 1 && path.Chars[0] == '-';
+}
+
+int DuplicateHandle(int handle) {
+  return fcntl(handle, F_DUPFD_CLOEXEC, 3);
+}
+
+bool IsKept(const FileVar& file) {
+  return Kept.File == &file && Kept.Handle >= 0;
+}
+
+void LetGo() {
+  if (Kept.Handle >= 0) close(Kept.Handle);
+  Kept = KeptStream{nullptr, {}, -1, 0, false, false};
+}
+
+}  // namespace
+
+bool NamesStandardInput(const Str& path) {
+  return IsDash(path) && isatty(0) != 1;
+}
+
+bool NamesStandardOutput(const Str& path) {
+  return IsDash(path) && isatty(1) != 1;
+}
+
+int DuplicateStandardInput() {
+  return DuplicateHandle(0);
+}
+
+int DuplicateStandardOutput() {
+  return DuplicateHandle(1);
+}
+
+bool ReadAsStream(const FileVar& file) {
+  return file.Open && IsKept(file) && file.Handle == Kept.Handle;
+}
+
+void StartReadingAnew(FileVar& file) {
+  if (Kept.File == &file) LetGo();
+}
+
+void KeepIfStream(FileVar& file, const struct stat& info, bool standard) {
+  if (!standard && S_ISREG(info.st_mode)) return;
+  if (Kept.File != &file || Kept.Handle != file.Handle) LetGo();
+  Kept = KeptStream{&file, file.Path, file.Handle, 0, true, S_ISFIFO(info.st_mode)};
+}
+
+bool ReopenKeptStream(FileVar& file) {
+  if (!IsKept(file)) return false;
+  if (!SameStr(file.Path, Kept.Path)) {  // bound to another name since
+    LetGo();
+    return false;
+  }
+  file.Open = true;
+  file.Writing = false;
+  file.Handle = Kept.Handle;
+  file.Next = 0;
+  // A stream read past its buffer goes on where it stands.
+  file.Filled = Kept.Replayable ? Kept.Held : 0;
+  return true;
+}
+
+bool ParkStream(const FileVar& file) {
+  if (!ReadAsStream(file)) return false;
+  if (Kept.Replayable) Kept.Held = file.Filled;
+  return true;
+}
+
+// A read of a named pipe that no writer has opened yet gives its end at once; poll() waits
+// until one has written or gone. A break signal ends the wait as it ends a read.
+static void AwaitWriter() {
+  Kept.AwaitWriter = false;
+  pollfd wanted{Kept.Handle, POLLIN, 0};
+  while (poll(&wanted, 1, -1) < 0 && errno == EINTR)
+    CheckBreak();
+}
+
+uint32_t BytesKeptBeforeRefill(FileVar& file) {
+  if (!ReadAsStream(file) || !Kept.Replayable) return 0;
+  if (Kept.AwaitWriter) AwaitWriter();
+  if (file.Filled < FileBufferSize) return file.Filled;
+  Kept.Replayable = false;
+  return 0;
+}
+
+void NoteOutputHandle(const struct stat& info) {
+  struct stat standard {};
+  if (fstat(1, &standard) != 0) return;
+  if (standard.st_dev == info.st_dev && standard.st_ino == info.st_ino) WithholdFinalScreen();
+}

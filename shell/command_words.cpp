@@ -1,0 +1,73 @@
+// The words "-" of a command-line run.
+#include "shell/command_words.h"
+
+#include <string.h>
+
+#include "device/password_prompt.h"
+#include "device/program.h"
+#include "device/report.h"
+#include "screen/exit_screen.h"
+#include "shell/command_line.h"
+
+namespace {
+
+constexpr int InputWord = 2;
+constexpr int OutputWord = 3;
+constexpr int PasswordWord = 4;
+
+constexpr char PasswordPrompt[] = "Password: ";
+constexpr char AgainPrompt[] = "Password again: ";
+
+bool IsDash(int n) {
+  return StrIs(ParameterText(n), "-");
+}
+
+[[noreturn]] void EndWith(const char* words, int exitCode) {
+  EndLine line = StartEndLine();
+  AppendWords(line, words);
+  ReportAtEnd(line, true);
+  EndProgram(exitCode);
+}
+
+void Forget(Str& password) {
+  explicit_bzero(&password, sizeof password);
+}
+
+// At a terminal: without echo, twice when coding, as coding tools ask for a new password.
+Str AskForPassword(bool coding) {
+  Str password{};
+  Str again{};
+  bool tooLong = PromptPassword(PasswordPrompt, password) == PasswordRead::TooLong;
+  if (!tooLong && coding) tooLong = PromptPassword(AgainPrompt, again) == PasswordRead::TooLong;
+  bool differ = coding && !SameStr(password, again);
+  Forget(again);
+  if (tooLong) EndWith("the password is longer than 255 characters", WrongCommandLineExitCode);
+  if (differ) EndWith("the passwords do not match", RefusedExitCode);
+  return password;
+}
+
+Str ReadPassword(bool coding) {
+  if (StandardInputIsTerminal()) return AskForPassword(coding);
+  Str password{};
+  if (ReadPasswordLine(password) == PasswordRead::TooLong)
+    EndWith("the password is longer than 255 characters", WrongCommandLineExitCode);
+  return password;
+}
+
+}  // namespace
+
+void TakeCommandWords() {
+  if (ParameterCount() != 4 || !CommandLineFits()) return;
+  if (IsDash(InputWord) && IsDash(PasswordWord))
+    EndWith("the input and the password cannot both come from standard input",
+            WrongCommandLineExitCode);
+  if (IsDash(OutputWord) && StandardOutputIsTerminal())
+    EndWith("standard output is a terminal: coded bytes are not for a screen", RefusedExitCode);
+  if (IsDash(InputWord) && StandardInputIsTerminal())
+    EndWith("standard input is a terminal: give the input through a pipe or by its name",
+            RefusedExitCode);
+  if (!IsDash(PasswordWord)) return;
+  Str password = ReadPassword(SwitchCodes(ParameterText(1)));
+  SetPasswordWord(password);
+  Forget(password);
+}
