@@ -236,8 +236,14 @@ TEST(SlowLinkSplit, AnAnswerSplitByTheLinkIsReadAsOne) {
   Converse(session, 800);
   EXPECT_FALSE(Ended(session)) << "the split answer ended the program";
   EXPECT_NE(session.Output.find("Velmo 0.1"), std::string::npos);
+  size_t mark = session.Output.size();
   ASSERT_EQ(write(session.Master, "\x03", 1), 1);
   ExpectNothingReachedTheShell(session, 0);
+  // The terminal reported synchronized output: the exit screen's frame comes bracketed in it.
+  size_t begin = session.Output.find("\x1b[?2026h", mark);
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_LT(begin, session.Output.find("\x1b[?2026l", begin));
+  EXPECT_EQ(session.Output.find("\x1b[?2026h", 0), begin) << "a frame bracketed before the report";
 }
 
 }  // namespace
