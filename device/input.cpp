@@ -290,7 +290,19 @@ static int ParamCount(InputState& input) {
   return input.Sequence.AnyParam ? input.Sequence.ParamIndex + 1 : 0;
 }
 
+// CSI ? 2026 ; Ps $ y: the terminal's answer to our DECRQM for synchronized output.
+static bool IsSyncModeReport(InputState& input, uint8_t final) {
+  const SequenceState& sequence = input.Sequence;
+  return final == 'y' && sequence.Private == '?' && sequence.Intermediate &&
+         sequence.IntermediateByte == '$' && !sequence.Malformed && ParamCount(input) == 2 &&
+         Param(input, 0) == 2026 && Param(input, 1) <= 4;
+}
+
 static void DispatchCsi(InputState& input, uint8_t final) {
+  if (IsSyncModeReport(input, final)) {
+    input.SyncModeReport = static_cast<uint8_t>(Param(input, 1) + 1);
+    return;
+  }
   if (input.Sequence.Malformed || input.Sequence.Intermediate) return;
   if (input.Sequence.Private == '<') {
     if ((final == 'M' || final == 'm') && ParamCount(input) == 3)
@@ -444,6 +456,7 @@ static void CsiByte(InputState& input, uint8_t b) {
     input.Sequence.Malformed = true;
   } else if (b >= 0x20 && b <= 0x2F) {
     input.Sequence.Intermediate = true;
+    input.Sequence.IntermediateByte = b;
   } else if (b >= 0x40 && b <= 0x7E) {
     bool bare =
         !input.Sequence.AnyParam && input.Sequence.Private == 0 && !input.Sequence.Intermediate;
@@ -579,6 +592,7 @@ static void SettleBare(InputState& input) {
 
 void SettleInput(InputState& input, int64_t nowMs) {
   if (input.Sequence.State == Phase::Ground) return;
+  if (nowMs < input.AnswerDueMs) return;
   int64_t quiet = nowMs - input.Sequence.LastByteMs;
   if (input.Sequence.State == Phase::Escape) {
     if (quiet >= LoneEscapeMs) {
@@ -619,11 +633,16 @@ int64_t InputSettlesAt(const InputState& input) {
   const SequenceState& sequence = input.Sequence;
   if (sequence.State == Phase::Ground) return 0;
   bool lone = sequence.State == Phase::Escape || sequence.Bare;
-  return sequence.LastByteMs + (lone ? LoneEscapeMs : AbandonWaitMs);
+  int64_t settles = sequence.LastByteMs + (lone ? LoneEscapeMs : AbandonWaitMs);
+  return settles > input.AnswerDueMs ? settles : input.AnswerDueMs;
 }
 
 uint32_t StatusAnswers(const InputState& input) {
   return input.StatusAnswerCount;
+}
+
+bool SyncOutputReported(const InputState& input) {
+  return input.SyncModeReport == 2 || input.SyncModeReport == 3;
 }
 
 bool KeyQueued(const InputState& input) {

@@ -51,11 +51,12 @@ constexpr int MaxParams = 4;
 struct SequenceState {
   Phase State;
   int64_t LastByteMs;
-  uint8_t First;      // the byte after ESC that began the sequence, or a UTF-8 lead byte
-  bool Bare;          // nothing has come after it yet
-  uint8_t Private;    // '<', '=', '>' or '?' at the head of a CSI
-  bool Intermediate;  // a CSI with bytes 0x20-0x2F names nothing we know
-  bool Malformed;     // too many parameters or sub-parameters
+  uint8_t First;             // the byte after ESC that began the sequence, or a UTF-8 lead byte
+  bool Bare;                 // nothing has come after it yet
+  uint8_t Private;           // '<', '=', '>' or '?' at the head of a CSI
+  bool Intermediate;         // a CSI with bytes 0x20-0x2F names nothing we know
+  uint8_t IntermediateByte;  // the last of them ('$' in a mode report)
+  bool Malformed;            // too many parameters or sub-parameters
   bool AnyParam;
   int ParamIndex;
   uint32_t Params[MaxParams];
@@ -78,6 +79,13 @@ struct InputState {
   SequenceState Sequence;
   uint32_t StatusAnswerCount;
   bool ViewKeysOff;  // an entry field takes PageUp, PageDown and Shift+arrows as keys only
+  // The terminal's report of synchronized output (mode 2026): its DECRPM value plus one, 0
+  // while none came.
+  uint8_t SyncModeReport;
+  // Until then (in the milliseconds that date the bytes) an answer to a query of ours may
+  // still come: nothing pending is decided before, so that an answer the link splits is read
+  // whole and its ESC is never a lone Esc. 0 when no answer is awaited.
+  int64_t AnswerDueMs;
 };
 
 // ---- Decoding ----------------------------------------------------------------------------
@@ -96,6 +104,8 @@ bool InputAwaitingEscape(const InputState& input);
 int64_t InputSettlesAt(const InputState& input);
 // The answers to the status request (CSI 5 n) decoded so far; they read as no key.
 uint32_t StatusAnswers(const InputState& input);
+// The terminal reported synchronized output (mode 2026) as one it knows, set or reset.
+bool SyncOutputReported(const InputState& input);
 
 // The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
 bool KeyQueued(const InputState& input);

@@ -7,13 +7,6 @@
 #include "device/program.h"
 #include "device/wait.h"
 
-namespace {
-
-// Longest sleep in a key wait; signals and input end it sooner.
-constexpr int KeyWaitMs = 1000;
-
-}  // namespace
-
 void WaitMs(uint16_t ms) {
   ActOnSignals();
   PresentNow();
@@ -46,6 +39,6 @@ uint8_t ReadKeyCode() {
     LookAtTerminal();
     if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
     PresentNow();
-    WaitForInput(InputWaitMs(KeyWaitMs));
+    WaitForInput(InputWaitMs());
   }
 }

@@ -6,6 +6,8 @@
 
 #include <sys/ioctl.h>
 
+#include <cstring>
+
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/console_state.h"
@@ -16,7 +18,14 @@
 
 namespace {
 
-char FrameBuffer[FrameCapacity];
+// A frame between these shows whole on a terminal that knows synchronized output (mode 2026):
+// it is one write, so the bracket is never left open.
+constexpr char SyncBegin[] = "\x1b[?2026h";
+constexpr char SyncEnd[] = "\x1b[?2026l";
+constexpr int SyncBeginLength = sizeof SyncBegin - 1;
+constexpr int SyncEndLength = sizeof SyncEnd - 1;
+
+char FrameBuffer[SyncBeginLength + FrameCapacity + SyncEndLength];
 
 }  // namespace
 
@@ -93,8 +102,16 @@ void SendFrame(int64_t now) {
     return;
   }
   Term.NoticeShown = false;
-  int length = RenderFrame(Term.Presenter, Console, FrameBuffer, FrameCapacity);
-  if (length > 0) WriteAll(Term.OutputFd, FrameBuffer, length);
+  char* frame = FrameBuffer + SyncBeginLength;
+  int length = RenderFrame(Term.Presenter, Console, frame, FrameCapacity);
+  if (length <= 0) return;
+  if (!Term.SyncFrames) {
+    WriteAll(Term.OutputFd, frame, length);
+    return;
+  }
+  std::memcpy(FrameBuffer, SyncBegin, SyncBeginLength);
+  std::memcpy(frame + length, SyncEnd, SyncEndLength);
+  WriteAll(Term.OutputFd, FrameBuffer, SyncBeginLength + length + SyncEndLength);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The terminal: taking it and handing it back.
 //
+//   The conversation         the queries asked and the answers still to come
 //   Taking and handing back  raw mode and the mode sequences, async-signal-safe
 //   Opening and closing      the final screen left on the normal screen
 #include "device/terminal.h"
@@ -22,15 +23,17 @@ volatile sig_atomic_t TerminalTaken = 0;
 volatile sig_atomic_t BreakSignal = 0;
 
 namespace {
-// Mouse reports already on their way when reporting is switched off: the terminal answers a
-// status request after them, and all before the answer is read and dropped. Only a terminal
-// that answered the request asked at the start is asked, and waited for as long as a few of
-// its round trips, within these bounds.
-constexpr int DrainRoundTrips = 4;
-constexpr int DrainFloorMs = 100;
-constexpr int DrainCeilingMs = 1000;
+// Every terminal answers the status request, and terminals answer in order: its answer marks
+// the end of every report and answer sent before it. An answer may take this long from its
+// request; a terminal that leaves the first request unanswered that long answers none (script,
+// expect) and is not waited for again.
+constexpr int64_t AnswerWaitMicros = 1000000;
 constexpr char StatusRequest[] = "\x1b[5n";
 constexpr char StatusAnswer[] = "\x1b[0n";
+// The queries asked at the start, in one batch that ends with the status request: whether the
+// terminal knows synchronized output (DECRQM for mode 2026), which the Linux console, whose
+// parser knows no DECRQM, is not asked.
+constexpr char StartQueries[] = "\x1b[?2026$p\x1b[5n";
 // xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
 // XTRESTORE.
 constexpr char AltSave[] = "\x1b[?1036;1039s";
@@ -81,50 +84,75 @@ void PrepareRawMode() {
   Term.Raw = raw;
 }
 
-// Reads and drops input until the answer to a status request, so that no report reaches the
-// shell; limitMs 0 takes only what is there already. Gives up when the terminal is silent or
-// gone; true when the answer came.
-bool DrainReports(int64_t limitMs) {
-  // The monotonic clock is safe to read here, in a signal handler too.
-  int64_t start = MonotonicMillis();
+// A terminal that answered once answers every request; one that has not may still answer the
+// first within its time.
+bool AnswersExpected(int64_t now) {
+  return Term.Answers || now - Term.StatusAsked < AnswerWaitMicros;
+}
+
+void AskStatus(const char* queries) {
+  int64_t now = MonotonicMicros();
+  if (Term.Asked == 0) Term.StatusAsked = now;
+  Term.LastAsked = now;
+  Term.Asked++;
+  WriteAll(Term.OutputFd, queries, static_cast<int>(std::strlen(queries)));
+}
+
+// One answer counted, however it was read.
+void CountAnswer(int64_t now) {
+  Term.AnswersSeen++;
+  if (Term.Answers) return;
+  Term.Answers = true;
+  Term.RoundTrip = now - Term.StatusAsked;
+}
+
+// Reads and drops input until every status request asked has its answer or its time is up,
+// so that no report and no answer reaches the shell; what is there already is always taken.
+// Async-signal-safe: the monotonic clock may be read in a signal handler too.
+void DrainReports() {
   int matched = 0;
   constexpr int answerLength = sizeof(StatusAnswer) - 1;
-  while (matched < answerLength) {
-    int64_t left = limitMs - (MonotonicMillis() - start);
-    if (left < 0) break;
+  for (;;) {
+    int64_t now = MonotonicMicros();
+    int64_t due = AnswerDueMs(now);
+    int left = due == 0 ? 0 : static_cast<int>(due - now / 1000);
     pollfd fd{Term.InputFd, POLLIN, 0};
-    int ready = poll(&fd, 1, static_cast<int>(left));
+    int ready = poll(&fd, 1, left < 0 ? 0 : left);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) break;
+    if (ready <= 0 || (fd.revents & POLLIN) == 0) {
+      if (due == 0 || MonotonicMicros() / 1000 >= due) return;
+      continue;
+    }
     char bytes[512];
     ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    for (ssize_t i = 0; i < count && matched < answerLength; ++i) {
-      if (bytes[i] == StatusAnswer[matched]) {
-        matched++;
-      } else {
-        matched = (bytes[i] == StatusAnswer[0]) ? 1 : 0;
-      }
+    if (count <= 0) return;
+    for (ssize_t i = 0; i < count; ++i) {
+      matched = bytes[i] == StatusAnswer[matched] ? matched + 1 : (bytes[i] == StatusAnswer[0]);
+      if (matched < answerLength) continue;
+      matched = 0;
+      CountAnswer(MonotonicMicros());
     }
   }
-  return matched == answerLength;
-}
-
-int64_t DrainLimitMs() {
-  int64_t limit = Term.RoundTrip / 1000 * DrainRoundTrips;
-  if (limit < DrainFloorMs) return DrainFloorMs;
-  return limit < DrainCeilingMs ? limit : DrainCeilingMs;
-}
-
-// A terminal that answers is told by its answer (most take well under a millisecond); one that
-// answers nothing (script, expect) is never waited for.
-void AskStatus() {
-  Term.StatusAsked = MonotonicMicros();
-  WriteAll(Term.OutputFd, StatusRequest, sizeof StatusRequest - 1);
 }
 
 }  // namespace
+
+// ---- The conversation ----------------------------------------------------------------
+
+int64_t AnswerDueMs(int64_t now) {
+  if (Term.AnswersSeen >= Term.Asked || !AnswersExpected(now)) return 0;
+  int64_t asked = Term.Answers ? Term.LastAsked : Term.StatusAsked;
+  if (now - asked >= AnswerWaitMicros) return 0;
+  return (asked + AnswerWaitMicros) / 1000;
+}
+
+void NoteAnswers(uint32_t decoded, int64_t now) {
+  while (Term.AnswersDecoded < decoded) {
+    Term.AnswersDecoded++;
+    CountAnswer(now);
+  }
+}
 
 // ---- Taking and handing back ------------------------------------------------------------
 
@@ -145,9 +173,12 @@ bool WriteAll(int fd, const char* bytes, int count) {
   return true;
 }
 
+// Taken again after a stop, the terminal is asked anew: the focus report some send as focus
+// reporting is set comes before the answer, and the end waits for it.
 void TakeTerminal() {
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Raw);
   if (Term.OutputTty) WriteAll(Term.OutputFd, Term.TakeSequence, Term.TakeLength);
+  if (Term.Reports && Term.Asked > 0 && Term.Answers) AskStatus(StatusRequest);
   TerminalTaken = 1;
   RedrawSignal = 1;
   SignalArrived = 1;
@@ -158,12 +189,9 @@ void HandBackTerminal() {
   TerminalTaken = 0;
   if (Term.OutputTty) WriteAll(Term.OutputFd, Term.RestoreSequence, Term.RestoreLength);
   if (Term.Reports && !Term.InputGone) {
-    // The start-up answer may be waiting still unread.
-    if (!Term.Answers && DrainReports(0)) Term.Answers = true;
-    if (Term.Answers) {
-      WriteAll(Term.OutputFd, StatusRequest, sizeof StatusRequest - 1);
-      DrainReports(DrainLimitMs());
-    }
+    // Reports on their way as reporting went off come before this request's answer.
+    if (AnswersExpected(MonotonicMicros())) AskStatus(StatusRequest);
+    DrainReports();
     tcflush(Term.InputFd, TCIFLUSH);
   }
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Saved);
@@ -248,7 +276,7 @@ void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty) {
   std::atexit(CloseAtExit);
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
   if (Term.ControlFd >= 0 || Term.OutputTty) TakeTerminal();
-  if (Term.Reports) AskStatus();
+  if (Term.Reports) AskStatus(LinuxConsole() ? StatusRequest : StartQueries);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 
 // Takes the terminal on standard input and output when they are terminals (idempotent).
 // Installs the signal handlers in every case.
@@ -14,8 +15,15 @@ void OpenTerminalOn(int inputFd, int outputFd);
 // Keys come from a terminal and frames go to one.
 bool TerminalPresent();
 // Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
-// prints the final screen on the normal screen (plain text lines when output is no terminal).
+// every answer still to come, and prints the final screen on the normal screen (plain text
+// lines when output is no terminal).
 void CloseTerminal();
+
+// The conversation (for the wait): when the latest answer to a query of ours is due at the
+// latest, in milliseconds of the monotonic clock, 0 when none is awaited (all answered, or the
+// terminal silent); and the status answers the decoder has read so far.
+int64_t AnswerDueMs(int64_t nowMicros);
+void NoteAnswers(uint32_t decoded, int64_t nowMicros);
 
 extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
 // A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on; the program's end

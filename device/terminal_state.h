@@ -47,10 +47,16 @@ struct TerminalState {
   int64_t ChangeDue;  // when the program changes the screen by itself next, 0 for never
   bool ButtonsRead;   // the program read the buttons since a release was held back
   FramePace Pace;
-  // The status request asked at the start, and the terminal's answer to it.
+  // The status requests asked (the first at the start, with the other queries) and their
+  // answers: counted as the decoder reads them and as the hand-back drops them.
   int64_t StatusAsked;
-  int64_t RoundTrip;
-  bool Answers;
+  int64_t LastAsked;
+  int Asked;
+  int AnswersSeen;
+  uint32_t AnswersDecoded;
+  int64_t RoundTrip;  // of the first answer
+  bool Answers;       // the terminal has answered
+  bool SyncFrames;    // it knows synchronized output: each frame is bracketed in it
   // The size notice on screen, and for what window.
   bool NoticeShown;
   int NoticeColumns;

@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/console_state.h"
@@ -29,11 +31,11 @@ namespace {
 constexpr int64_t LookIntervalMicros = 900;
 // A run that moved file bytes this recently is never held up by the idle wait.
 constexpr int64_t FileQuietMicros = 100000;
-// The idle wait ends on input, a signal, a frame's or the screen's own change's time, and at
-// the latest after this.
-constexpr int IdleWaitMs = 1000;
-// The longest sleep under the notice; input and signals end it sooner.
-constexpr int HoldWaitMs = 1000;
+// The idle wait ends on input, a signal, a held-back frame's or the screen's own change's
+// time, a pending Esc's decision; with none of them due it has no limit.
+constexpr int NoLimit = -1;
+// The screen's own change is due already: no wait.
+constexpr int DueNow = -2;
 
 uint32_t FileActivity = 0;
 
@@ -89,6 +91,7 @@ bool LetGoHeldButtons() {
 bool ReadTerminal(int64_t now) {
   InputState& input = TerminalInput;
   bool got = LetGoHeldButtons();
+  input.AnswerDueMs = AnswerDueMs(now);
   if (Term.InputTty && !Term.InputGone) {
     uint8_t bytes[4096];
     ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
@@ -98,13 +101,12 @@ bool ReadTerminal(int64_t now) {
       got = true;
     }
   }
+  NoteAnswers(StatusAnswers(input), now);
+  if (SyncOutputReported(input)) Term.SyncFrames = true;
+  input.AnswerDueMs = AnswerDueMs(now);
   bool queued = KeyQueued(input);
   SettleInput(input, now / 1000);
   if (KeyQueued(input) != queued) got = true;
-  if (!Term.Answers && StatusAnswers(input) > 0) {
-    Term.Answers = true;
-    Term.RoundTrip = now - Term.StatusAsked;
-  }
   if (got) Term.Pace.InputUnshown = true;
   return got;
 }
@@ -147,12 +149,13 @@ void DropInputUnderNotice() {
 // nothing it did could be seen, and a run pauses. Input that came before a resize is read
 // first, so that the resize never lets it through.
 void HoldUnderNotice() {
-  while (NoticeHolds()) {
-    PresentNow();
-    WaitForInput(InputWaitMs(HoldWaitMs));
-    ReadTerminal(MonotonicMicros());
+  for (;;) {
     DropInputUnderNotice();
     ActOnSignals();
+    if (!NoticeHolds()) return;
+    PresentNow();
+    WaitForInput(InputWaitMs());
+    ReadTerminal(MonotonicMicros());
   }
 }
 
@@ -170,19 +173,25 @@ bool PassMoved(int64_t now) {
   return moved;
 }
 
+// The sooner of two waits in milliseconds, NoLimit being none.
+int Sooner(int a, int64_t b) {
+  if (b == NoLimit) return a;
+  if (b > INT32_MAX) b = INT32_MAX;
+  return a == NoLimit || b < a ? static_cast<int>(b) : a;
+}
+
 // The longest the idle wait may last: until a held-back frame is due, a lone Esc is to be
-// decided, or the screen changes by itself; -1 when the change is due already, so the
+// decided, or the screen changes by itself; DueNow when the change is due already, so the
 // program's next pass makes it before anything waits.
 int IdleTimeout(int64_t now, int frameDueMs) {
-  int timeout = InputWaitMs(IdleWaitMs);
-  if (frameDueMs >= 0 && frameDueMs < timeout) timeout = frameDueMs;
+  int timeout = Sooner(InputWaitMs(), frameDueMs);
   if (Term.ChangeDue == 0) return timeout;
   int64_t left = Term.ChangeDue - now;
   if (left <= 0) {
     Term.ChangeDue = 0;
-    return -1;
+    return DueNow;
   }
-  return left < timeout * int64_t{1000} ? static_cast<int>((left + 999) / 1000) : timeout;
+  return Sooner(timeout, (left + 999) / 1000);
 }
 
 // Nothing new came, the pass drew nothing and moved no file byte, and no key waits: the next
@@ -194,12 +203,11 @@ bool PassIsIdle(bool moved, bool input) {
 
 }  // namespace
 
-int InputWaitMs(int longestMs) {
+int InputWaitMs() {
   int64_t settles = InputSettlesAt(TerminalInput);
-  if (settles == 0) return longestMs;
+  if (settles == 0) return NoLimit;
   int64_t left = settles - MonotonicMillis();
-  if (left < 0) return 0;
-  return left < longestMs ? static_cast<int>(left) : longestMs;
+  return left < 0 ? 0 : Sooner(NoLimit, left);
 }
 
 void LookAtTerminal() {
@@ -233,7 +241,7 @@ bool AwaitInput() {
   int frameDueMs = PresentWhenDue(now);
   if (!PassIsIdle(moved, input) || Term.Ending) return !Term.Ending;
   int timeout = IdleTimeout(now, frameDueMs);
-  if (timeout < 0) return true;
+  if (timeout == DueNow) return true;
   // The program took the input it had without changing the screen.
   Term.Pace.InputUnshown = false;
   WaitForInput(timeout);

@@ -18,9 +18,9 @@ void ActOnSignals();
 void LookAtTerminal();
 // Blocks until input arrives or timeoutMs passes (-1: no limit); a signal ends the wait early.
 void WaitForInput(int timeoutMs);
-// The longest a wait for input may last, at most longestMs: a pending lone Esc is decided
-// sooner.
-int InputWaitMs(int longestMs);
+// The longest a wait for input may last: until a pending lone Esc (or a sequence that may be
+// an answer of the terminal's) is decided; -1, no limit, when nothing is pending.
+int InputWaitMs();
 // Sleeps, leaving input waiting; a signal ends the sleep early.
 void SleepMs(int ms);
 // The mouse driver read the buttons: a release held back for its press may go at the next read.

@@ -286,6 +286,48 @@ TEST_F(Input, StatusAnswersTypeNothingAndAreCounted) {
   EXPECT_EQ(StatusAnswers(State), before + 2);
 }
 
+// The answer to DECRQM for synchronized output: set or reset means the terminal knows the mode;
+// 0 (unknown) and another mode's report do not. None of them types anything.
+TEST_F(Input, TheModeReportForSynchronizedOutputIsReadAndTypesNothing) {
+  struct Case {
+    const char* Bytes;
+    bool Known;
+  };
+  const Case cases[] = {
+      {"\033[?2026;2$y", true},  {"\033[?2026;1$y", true}, {"\033[?2026;0$y", false},
+      {"\033[?2026;4$y", false}, {"\033[?25;1$y", false},  {"\033[2026;2$y", false},
+  };
+  for (const Case& c : cases) {
+    State = InputState{};
+    EXPECT_TRUE(Decode(std::string(c.Bytes) + "x") == std::vector<int>{'x'}) << c.Bytes + 1;
+    EXPECT_EQ(SyncOutputReported(State), c.Known) << c.Bytes + 1;
+  }
+}
+
+// While an answer is awaited, a pending ESC (or a sequence begun) waits for it: an answer the
+// link splits anywhere reads whole, and a lone Esc is decided once the answer's time is up.
+TEST_F(Input, NothingPendingIsDecidedWhileAnAnswerIsAwaited) {
+  const char* pieces[][2] = {{"\033", "[0n"}, {"\033[", "0n"}, {"\033[0", "n"}};
+  for (const auto& piece : pieces) {
+    State = InputState{};
+    State.AnswerDueMs = 1000;
+    Feed(piece[0], 0);
+    SettleInput(State, 900);
+    EXPECT_TRUE(Drain().empty()) << piece[0] + 1;
+    EXPECT_EQ(InputSettlesAt(State), 1000) << piece[0] + 1;
+    Feed(piece[1], 950);
+    EXPECT_TRUE(Drain().empty()) << piece[0] + 1;
+    EXPECT_EQ(StatusAnswers(State), 1u) << piece[0] + 1;
+  }
+  State = InputState{};
+  State.AnswerDueMs = 1000;
+  Feed("\033", 0);
+  SettleInput(State, 999);
+  EXPECT_TRUE(Drain().empty());
+  SettleInput(State, 1000);
+  EXPECT_EQ(Drain(), std::vector<int>{27});
+}
+
 // A quick tap comes as press and release in one read: the press stays visible until the next
 // look lets the release go. A release in a later read takes effect at once.
 TEST_F(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {

@@ -281,14 +281,15 @@ TEST(TerminalPty, MouseReportsInFlightAtTheEndAreDropped) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "reports left in the terminal's input";
 }
 
-// A terminal that answers no status request (script, expect) is asked once, at the start, and
-// not waited for: it gets its modes and the final screen back all the same, and whatever reads
-// it next finds nothing left over.
+// A terminal that answers no status request (script, expect) is asked once, at the start; once
+// its answer's second is up it is not waited for: it gets its modes and the final screen back
+// all the same, and whatever reads it next finds nothing left over.
 TEST(TerminalPty, ASilentTerminalIsAskedOnceAndGivenBack) {
   Child child = StartInPty([] {
     OpenTerminal();
     SetTextMode(TextMode80x25);
     WriteText(StrOf("ending"));
+    poll(nullptr, 0, 1100);
     CloseTerminal();
     ReadWhatFollows();
   });

@@ -1,0 +1,249 @@
+// The conversation with a terminal over a slow link: answers to the program's queries that come
+// late, after a short command-line run or an interactive session has ended, or split by the
+// link. Nothing of them may be echoed by the terminal once the program has given it back, nor
+// be left in its input for the shell.
+//
+// The test stands for the terminal (it answers the status request and the mode query as kitty
+// does, and sends the focus report VTE sends when focus reporting is set, each after the
+// link's delay) and for the shell: a process holding the terminal starts Velmo, waits for it,
+// then reads what is left in its input.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "coding_e2e.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// How long the shell leaves answers time to come after Velmo has ended, before it reads.
+constexpr int ShellPauseMs = 800;
+
+struct Send {
+  int64_t AtMs;
+  std::string Bytes;
+};
+
+struct Link {
+  int DelayMs = 0;   // from a query seen to its answer
+  int SplitMs = -1;  // the status answer's ESC alone, the rest this much later (-1: whole)
+};
+
+struct Session {
+  pid_t Shell = -1;
+  int Master = -1;
+  int Report = -1;  // what the shell found: "exit N" then the bytes left in its input
+  std::string Output;
+  std::string Found;
+  std::vector<Send> Pending;
+  size_t QueriesSeen = 0;
+  size_t ModeQueriesSeen = 0;
+  bool FocusSent = false;
+  Link Way;
+};
+
+// The shell's side: Velmo in the foreground, then what its terminal holds once it has ended.
+[[noreturn]] void RunShell(const std::string& slaveName, const std::vector<std::string>& args,
+                           int report) {
+  setsid();
+  int slave = open(slaveName.c_str(), O_RDWR);
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  pid_t velmo = fork();
+  if (velmo == 0) {
+    close(report);
+    std::vector<char*> argv;
+    std::string program = e2e::ProgramPath();
+    argv.push_back(program.data());
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    setenv("TERM", "xterm-256color", 1);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(velmo, &status, 0);
+  std::string found = "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+  (void)!write(report, found.data(), found.size());
+  poll(nullptr, 0, ShellPauseMs);
+  termios settings{};
+  tcgetattr(0, &settings);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  tcsetattr(0, TCSANOW, &settings);
+  char left[256];
+  ssize_t count = read(0, left, sizeof left);
+  if (count > 0) (void)!write(report, left, static_cast<size_t>(count));
+  _exit(0);
+}
+
+Session Start(const std::vector<std::string>& args, Link way) {
+  Session session;
+  session.Way = way;
+  session.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  grantpt(session.Master);
+  unlockpt(session.Master);
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 50;
+  ioctl(session.Master, TIOCSWINSZ, &size);
+  std::string slaveName = ptsname(session.Master);
+  int report[2];
+  EXPECT_EQ(pipe(report), 0);
+  session.Shell = fork();
+  if (session.Shell == 0) {
+    close(session.Master);
+    close(report[0]);
+    RunShell(slaveName, args, report[1]);
+  }
+  close(report[1]);
+  session.Report = report[0];
+  return session;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The terminal answers each query after the link's delay, in order.
+void Answer(Session& session) {
+  int64_t due = NowMs() + session.Way.DelayMs;
+  if (!session.FocusSent && session.Output.find("\x1b[?1004h") != std::string::npos) {
+    session.FocusSent = true;
+    session.Pending.push_back({due, "\x1b[I"});
+  }
+  for (; session.ModeQueriesSeen < Count(session.Output, "\x1b[?2026$p"); ++session.ModeQueriesSeen)
+    session.Pending.push_back({due, "\x1b[?2026;2$y"});
+  for (; session.QueriesSeen < Count(session.Output, "\x1b[5n"); ++session.QueriesSeen) {
+    if (session.Way.SplitMs < 0) {
+      session.Pending.push_back({due, "\x1b[0n"});
+    } else {
+      session.Pending.push_back({due, "\x1b"});
+      session.Pending.push_back({due + session.Way.SplitMs, "[0n"});
+    }
+  }
+}
+
+// Reads, answers and sends what is due for about ms.
+void Converse(Session& session, int ms) {
+  int64_t end = NowMs() + ms;
+  while (NowMs() < end) {
+    pollfd fds[2] = {{session.Master, POLLIN, 0}, {session.Report, POLLIN, 0}};
+    poll(fds, 2, 5);
+    char bytes[65536];
+    if (fds[0].revents & POLLIN) {
+      ssize_t count = read(session.Master, bytes, sizeof bytes);
+      if (count > 0) session.Output.append(bytes, static_cast<size_t>(count));
+    }
+    if (fds[1].revents & POLLIN) {
+      ssize_t count = read(session.Report, bytes, sizeof bytes);
+      if (count > 0) session.Found.append(bytes, static_cast<size_t>(count));
+    }
+    Answer(session);
+    while (!session.Pending.empty() && session.Pending.front().AtMs <= NowMs()) {
+      const std::string& data = session.Pending.front().Bytes;
+      (void)!write(session.Master, data.data(), data.size());
+      session.Pending.erase(session.Pending.begin());
+    }
+  }
+}
+
+bool Ended(const Session& session) {
+  return session.Found.find("exit ") != std::string::npos;
+}
+
+// Runs until the shell has reported, then checks what the terminal echoed after the hand-back
+// and what the shell found left.
+void ExpectNothingReachedTheShell(Session& session, int exitCode) {
+  int64_t end = NowMs() + 10000;
+  while (NowMs() < end) {
+    Converse(session, 50);
+    int status = 0;
+    if (waitpid(session.Shell, &status, WNOHANG) == session.Shell) break;
+  }
+  Converse(session, 50);
+  ASSERT_TRUE(Ended(session)) << "Velmo never ended";
+  EXPECT_EQ(session.Found.substr(0, session.Found.find('\n')), "exit " + std::to_string(exitCode));
+  std::string left = session.Found.substr(session.Found.find('\n') + 1);
+  EXPECT_EQ(left, "") << "left for the shell";
+  size_t handedBack = session.Output.rfind("\x1b[?1049l");
+  ASSERT_NE(handedBack, std::string::npos);
+  std::string after = session.Output.substr(handedBack);
+  for (const char* echo : {"[0n", "2026;", "[I"})
+    EXPECT_EQ(after.find(echo), std::string::npos) << "echoed: " << echo + 0;
+  close(session.Master);
+  close(session.Report);
+}
+
+class SlowLink : public testing::TestWithParam<int> {};
+
+TEST_P(SlowLink, ATinyCommandLineRunLeavesNoAnswerBehind) {
+  e2e::TempDir dir;
+  e2e::WriteFile(dir / "in", "tiny");
+  Session session = Start({"+c", dir / "in", dir / "out", "pw"}, {GetParam(), -1});
+  ExpectNothingReachedTheShell(session, 0);
+  EXPECT_EQ(e2e::ReadFile(dir / "out").substr(0, 3), "ZRB");
+}
+
+TEST_P(SlowLink, AWrongCommandLineLeavesNoAnswerBehind) {
+  Session session = Start({"one", "two"}, {GetParam(), -1});
+  ExpectNothingReachedTheShell(session, 2);
+}
+
+// Esc and Ctrl+C as soon as the main screen shows, before any answer has come.
+TEST_P(SlowLink, AnInteractiveEndLeavesNoAnswerBehind) {
+  for (const char* key : {"\x1b", "\x03"}) {
+    SCOPED_TRACE(key[0] == 3 ? "Ctrl+C" : "Esc");
+    Session session = Start({}, {GetParam(), -1});
+    int64_t end = NowMs() + 10000;
+    while (session.Output.find("Velmo 0.1") == std::string::npos && NowMs() < end)
+      Converse(session, 5);
+    ASSERT_EQ(write(session.Master, key, 1), 1);
+    ExpectNothingReachedTheShell(session, 0);
+  }
+}
+
+std::string DelayName(const testing::TestParamInfo<int>& delay) {
+  return std::to_string(delay.param) + "ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SlowLink, testing::Values(30, 300), DelayName);
+
+// The answer's ESC 120 ms before the rest: no lone Esc, so the main screen stays.
+TEST(SlowLinkSplit, AnAnswerSplitByTheLinkIsReadAsOne) {
+  Session session = Start({}, {30, 120});
+  Converse(session, 800);
+  EXPECT_FALSE(Ended(session)) << "the split answer ended the program";
+  EXPECT_NE(session.Output.find("Velmo 0.1"), std::string::npos);
+  size_t mark = session.Output.size();
+  ASSERT_EQ(write(session.Master, "\x03", 1), 1);
+  ExpectNothingReachedTheShell(session, 0);
+  // The terminal reported synchronized output: the exit screen's frame comes bracketed in it.
+  size_t begin = session.Output.find("\x1b[?2026h", mark);
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_LT(begin, session.Output.find("\x1b[?2026l", begin));
+  EXPECT_EQ(session.Output.find("\x1b[?2026h", 0), begin) << "a frame bracketed before the report";
+}
+
+}  // namespace
