@@ -80,6 +80,15 @@ bool CreateOutput() {
   return CreateFile(OutputFile) == 0 || RefuseOutput();
 }
 
+// The same test on the open files, which no alias of a name can pass: the output replaces
+// the input only once it is read, but a run that would do so is refused all the same.
+bool OpenOutputIsNotInput() {
+  if (!SameOpenFile(InputFile, OutputFile)) return true;
+  DiscardFile(OutputFile);
+  CloseFile(InputFile);
+  return RefuseOutput();
+}
+
 // Checked before the output is created, so that a forgotten password empties no file.
 bool PasswordGiven() {
   if (PasswordEntry.Text.Length != 0) return true;
@@ -233,6 +242,7 @@ void RunCoding() {
   DrawProgressBar(RunProgress);
   if (!SignatureRuleHolds() || !OutputIsNotInput() || !PasswordGiven() || !CreateOutput()) return;
   OpenInputForRun();
+  if (!OpenOutputIsNotInput()) return;
   RunKey = 0;
   RunLoop(MaskByte(PasswordKey(PasswordEntry.Text)));
   FinishRun();

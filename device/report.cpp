@@ -8,6 +8,7 @@ namespace {
 
 Str EndReport;
 bool EndReportKept = false;
+Str EndReason;
 
 // A line of at most 255 characters as UTF-8 (up to three bytes each) and its line end.
 struct LineBytes {
@@ -40,8 +41,17 @@ void ReportAtEnd(const Str& message) {
   EndReportKept = true;
 }
 
+void ReportReasonAtEnd(const Str& reason) {
+  EndReason = Str{};
+  if (reason.Length == 0) return;
+  EndReason = StrOf("velmo: ");
+  AppendStr(EndReason, reason);
+}
+
+// A line that cannot be written leaves nobody to tell.
 void WriteEndReport() {
-  if (!EndReportKept) return;
+  if (EndReportKept) WriteLine(2, EndReport);
+  if (EndReason.Length > 0) WriteLine(2, EndReason);
   EndReportKept = false;
-  WriteLine(2, EndReport);  // a line that cannot be written leaves nobody to tell
+  EndReason = Str{};
 }

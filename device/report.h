@@ -11,5 +11,8 @@ bool PrintLine(const Str& text);
 // Keeps "velmo: " and the message, its trailing blanks dropped, for standard error at the
 // program's end. A later message replaces an earlier one.
 void ReportAtEnd(const Str& message);
-// Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
+// Keeps a second line, "velmo: " and the reason, written after the first: why a file was
+// refused. An empty reason drops the one kept.
+void ReportReasonAtEnd(const Str& reason);
+// Writes the kept lines, if there are any: EndProgram calls it once the final screen is printed.
 void WriteEndReport();

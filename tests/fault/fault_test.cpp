@@ -78,6 +78,7 @@ struct RunSetup {
 
 struct Outcome {
   Ending End = Ending::Wrong;
+  int Code = -1;  // the exit code
   std::string Detail;
   std::vector<std::string> Calls;  // "N name", as the shim logged them
 };
@@ -149,6 +150,7 @@ Outcome Judge(const Scene& scene, const RunSetup& setup, const ExitStatus& statu
     return outcome;
   }
   int code = status.Code;
+  outcome.Code = code;
   bool refusal =
       refusedOnScreen || (code == 1 && (Has(screen, CannotWrite) || Has(screen, CannotRead)));
   if (code == 0 && !refusal) {
@@ -290,16 +292,23 @@ TEST_P(Sweep, EveryFileCallFailedInTurnEndsInOneOfThreeWays) {
     EXPECT_TRUE(Has(all, c.NoTmpfile || oldOutput ? "rename" : "linkat")) << all;
     for (size_t n = 1; n <= calls.size(); ++n) {
       if (static_cast<int>(n % Shards) != c.Shard) continue;
-      for (int error : {EIO, ENOSPC}) {
+      for (int error : {EIO, ENOSPC, EINTR}) {
         setup.FailAt = static_cast<long>(n);
         setup.Error = error;
         Outcome outcome = RunOnce(setup);
         runs++;
         std::string call = CallName(calls[n - 1]);
         tally[call][NameOf(outcome.End)]++;
-        EXPECT_NE(outcome.End, Ending::Wrong)
-            << "call " << calls[n - 1] << " failed with " << (error == EIO ? "EIO" : "ENOSPC")
-            << (oldOutput ? ", older output" : ", new output") << ": " << outcome.Detail;
+        std::string what = "call " + calls[n - 1] + " failed with " + strerrorname_np(error) +
+                           (oldOutput ? ", older output: " : ", new output: ") + outcome.Detail;
+        EXPECT_NE(outcome.End, Ending::Wrong) << what;
+        // An interrupted call is made again; a device error is never a refused access.
+        if (error == EINTR) {
+          EXPECT_EQ(outcome.End, Ending::Success) << what;
+        }
+        if (error == EIO && outcome.End == Ending::RuntimeError) {
+          EXPECT_NE(outcome.Code, 5) << what;
+        }
       }
     }
   }

@@ -455,7 +455,10 @@ class Immutable {
   bool held = false;
 };
 
-TEST_F(Files, AnOutputWhereNoFileCanBeCreatedIsWrittenDirectly) {
+// An older file in a directory that takes no new file could only be emptied and written in
+// place: it is refused with access denied and keeps its bytes, and the reason is kept for
+// standard error.
+TEST_F(Files, AnOlderFileWhereNoFileCanBeCreatedIsRefused) {
   std::string old = Make("old.out", "old bytes");
   std::string locked = Make("locked.out", "locked");
   {
@@ -467,15 +470,9 @@ TEST_F(Files, AnOutputWhereNoFileCanBeCreatedIsWrittenDirectly) {
   EXPECT_EQ(ReadAll(locked), "locked");
   Immutable directory(Dir);
   Bind(Target, old);
-  ASSERT_EQ(CreateFile(Target), 0);
-  EXPECT_EQ(ReadAll(old), "");  // emptied at once, as it can only be written in place
-  WriteText(Target, "direct");
-  CloseFile(Target);
-  EXPECT_EQ(ReadAll(old), "direct");
-  ASSERT_EQ(CreateFile(Target), 0);
-  WriteText(Target, "dropped");
-  DiscardFile(Target);
-  EXPECT_EQ(ReadAll(old), "");  // no partial output left where the old one was
+  EXPECT_EQ(CreateFile(Target), 5);
+  EXPECT_FALSE(Target.Open);
+  EXPECT_EQ(ReadAll(old), "old bytes");
   Bind(Target, Dir + "/new.out");
   EXPECT_EQ(CreateFile(Target), 5);
   EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"locked.out", "old.out"}));
