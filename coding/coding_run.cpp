@@ -3,6 +3,8 @@
 // Sections: messages; checks; progress; the loop; the run.
 #include "coding/coding_run.h"
 
+#include <string.h>
+
 #include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "device/console.h"
@@ -96,6 +98,17 @@ bool PasswordGiven() {
   StatusLine.Color = 128;
   DrawLabel(StatusLine);
   return false;
+}
+
+// The mask is all the run needs of the password: the key goes at once, and so, in a
+// command-line run (which ends with this run), do the password's characters; the masked field
+// keeps its length, so it draws as before.
+uint8_t DeriveMask() {
+  int32_t key = PasswordKey(PasswordEntry.Text);
+  uint8_t mask = MaskByte(key);
+  explicit_bzero(&key, sizeof key);
+  if (ParameterCount() == 4) explicit_bzero(PasswordEntry.Text.Chars, StrCapacity);
+  return mask;
 }
 
 // ---- Progress -----------------------------------------------------------------------------
@@ -232,6 +245,7 @@ void FinishRun() {
 // ---- The run ------------------------------------------------------------------------------
 
 void RunCoding() {
+  KeepSecret(&PasswordEntry.Text, sizeof PasswordEntry.Text);
   // From the status line at column 7 of row 42 to the bar's percentage.
   KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
   if (!ShowFileInfo(InputPathField.Text)) return;
@@ -244,6 +258,6 @@ void RunCoding() {
   OpenInputForRun();
   if (!OpenOutputIsNotInput()) return;
   RunKey = 0;
-  RunLoop(MaskByte(PasswordKey(PasswordEntry.Text)));
+  RunLoop(DeriveMask());
   FinishRun();
 }

@@ -12,34 +12,39 @@
 
 // ---- Key queue ----------------------------------------------------------------------------
 
-constexpr int KeyRingSize = 256;
+// Fifteen keys, as the BIOS keyboard buffer held: a burst of keys that each wait (a toggle
+// waits 300 ms) keeps the program busy for seconds, not minutes. A key without a character
+// code takes one place with its scan code.
+constexpr int KeyRingSize = 15;
+
+struct QueuedKey {
+  uint8_t Code;
+  uint8_t Scan;
+  bool Extended;  // read as 0, then Scan
+};
 
 struct KeyRing {
-  uint8_t Codes[KeyRingSize];
+  QueuedKey Keys[KeyRingSize];
   int Head;
   int Count;
+  bool ScanNext;  // the head key's 0 has been read
 };
 
 static KeyRing Keys;
 
-static bool KeyRoom(int count) {
-  return Keys.Count + count <= KeyRingSize;
-}
-
-static void PushCode(uint8_t code) {
-  Keys.Codes[(Keys.Head + Keys.Count) % KeyRingSize] = code;
+// A full queue drops the new key whole: an extended key never loses its second code.
+static void PushKey(QueuedKey key) {
+  if (Keys.Count == KeyRingSize) return;
+  Keys.Keys[(Keys.Head + Keys.Count) % KeyRingSize] = key;
   Keys.Count++;
 }
 
-// A full queue drops the new key whole: an extended key never loses its second code.
 static void PushChar(uint8_t code) {
-  if (KeyRoom(1)) PushCode(code);
+  PushKey(QueuedKey{code, 0, false});
 }
 
 static void PushScan(uint8_t scan) {
-  if (!KeyRoom(2)) return;
-  PushCode(0);
-  PushCode(scan);
+  PushKey(QueuedKey{0, scan, true});
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -662,7 +667,13 @@ bool KeyQueued() {
 
 uint8_t TakeKey() {
   if (Keys.Count == 0) return 0;
-  uint8_t code = Keys.Codes[Keys.Head];
+  const QueuedKey& key = Keys.Keys[Keys.Head];
+  if (key.Extended && !Keys.ScanNext) {
+    Keys.ScanNext = true;
+    return 0;
+  }
+  uint8_t code = key.Extended ? key.Scan : key.Code;
+  Keys.ScanNext = false;
   Keys.Head = (Keys.Head + 1) % KeyRingSize;
   Keys.Count--;
   return code;
@@ -671,6 +682,7 @@ uint8_t TakeKey() {
 void DiscardKeys() {
   Keys.Head = 0;
   Keys.Count = 0;
+  Keys.ScanNext = false;
 }
 
 WheelTurn TakeWheel() {

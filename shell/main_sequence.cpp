@@ -19,6 +19,7 @@ uint8_t MainKey = 0;
 constexpr uint16_t MainScreenMomentMs = 300;
 
 void RunMainSequence() {
+  KeepSecret(&PasswordEntry.Text, sizeof PasswordEntry.Text);
   BuildMainScreen();
   HideCursor();
   MouseShow();

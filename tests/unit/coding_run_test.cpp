@@ -308,6 +308,16 @@ TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
 // block must count as many queries as the passes would have made one by one, or the run would
 // look for Esc and the pointer less often than its passes ask: the pointer's column and row and
 // the key test each pass, and the buttons as well while the pointer is over Close.
+// An earlier test's file work leaves the terminal counting its looks by time for a moment;
+// two looks more than that moment apart, with no byte moved between them, end it.
+void LetFileWorkSettle() {
+  for (int look = 0; look < 2; ++look) {
+    PollCountdown = 1;
+    KeyWaiting();
+    usleep(110 * 1000);
+  }
+}
+
 TEST_F(CodingRun, BytesHandledAsABlockCountTheQueriesOfTheirPasses) {
   struct Case {
     bool Driver;
@@ -322,6 +332,7 @@ TEST_F(CodingRun, BytesHandledAsABlockCountTheQueriesOfTheirPasses) {
     MouseReset();
     SimulateDriverPosition(static_cast<uint16_t>((c.Column - 1) * 8),
                            static_cast<uint16_t>((c.Row - 1) * 8));
+    LetFileWorkSettle();
     const int start = 100000;
     PollCountdown = start;
     Run(true, Dir / "in", Dir / "out", "x");

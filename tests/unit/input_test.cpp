@@ -290,15 +290,21 @@ TEST(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {
   EXPECT_EQ(LatestPointer().Buttons, 1);
 }
 
-TEST(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
+// Fifteen keys, as the BIOS buffer held; an extended key is one of them, with both its codes.
+TEST(Input, KeyQueueHoldsFifteenKeysAndKeepsExtendedKeysWhole) {
   std::vector<int> codes = Decode(std::string(300, 'k'));
-  EXPECT_EQ(codes.size(), 256u);
+  EXPECT_EQ(codes.size(), 15u);
 
-  codes = Decode(std::string(255, 'k') + "\033[A");  // no room for both codes of Up
-  EXPECT_EQ(codes.size(), 255u);
-  EXPECT_EQ(codes.back(), 'k');
+  codes = Decode(std::string(14, 'k') + "\033[A\033[B");  // Up fits, Down does not
+  EXPECT_EQ(codes.size(), 16u);
+  EXPECT_EQ(codes[14], 0);
+  EXPECT_EQ(codes[15], 72);
   Feed("ab\033[A", 0);
   EXPECT_TRUE(KeyQueued());
+  EXPECT_EQ(TakeKey(), 'a');
+  EXPECT_EQ(TakeKey(), 'b');
+  EXPECT_EQ(TakeKey(), 0);
+  EXPECT_TRUE(KeyQueued());  // the scan code is still to come
   DiscardKeys();
   EXPECT_FALSE(KeyQueued());
 }

@@ -352,14 +352,13 @@ size_t StackUsedWithTabs(int tabs) {
 }
 
 TEST(NextField, ARunOfTabsDoesNotDeepenTheStack) {
-  // The key queue holds 256 codes: 255 Tabs and the Enter that ends the run.
-  size_t few = StackUsedWithTabs(3);
-  size_t many = StackUsedWithTabs(255);
+  // The key queue holds 15 keys: 14 Tabs and the Enter that ends the run.
+  size_t few = StackUsedWithTabs(2);
+  size_t many = StackUsedWithTabs(14);
   EXPECT_GT(few, 256u);
   // The device layer's occasional look at the terminal goes a little deeper; a call level per
-  // Tab would add hundreds of bytes 252 times.
-  EXPECT_LE(many, few + 4096) << "3 Tabs used " << few << " bytes, 255 Tabs " << many;
-  // 255 steps round the ring from the password: 85 full turns, and the focus is back there.
+  // Tab would add hundreds of bytes 12 times.
+  EXPECT_LE(many, few + 1024) << "2 Tabs used " << few << " bytes, 14 Tabs " << many;
   EXPECT_FALSE(PasswordEntry.Active);
 }
 
