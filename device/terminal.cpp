@@ -163,6 +163,8 @@ int64_t DrainLimitMs() {
 // answers nothing (script, expect) is never waited for.
 void AskStatus() {
   Term.StatusAsked = MonotonicMicros();
+  Term.Answers = false;
+  Term.AnswersBeforeAsk = StatusAnswers();
   WriteAll(1, StatusRequest, sizeof StatusRequest - 1);
 }
 
@@ -344,7 +346,7 @@ bool ReadTerminal(int64_t now) {
   bool queued = KeyQueued();
   SettleInput(now / 1000);
   if (KeyQueued() != queued) got = true;
-  if (!Term.Answers && StatusAnswers() > 0) {
+  if (!Term.Answers && StatusAnswers() > Term.AnswersBeforeAsk) {
     Term.Answers = true;
     Term.RoundTrip = now - Term.StatusAsked;
   }

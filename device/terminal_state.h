@@ -47,6 +47,7 @@ struct TerminalState {
   int64_t StatusAsked;
   int64_t RoundTrip;
   bool Answers;
+  uint32_t AnswersBeforeAsk;  // status answers decoded before the start-up request
   // The size notice on screen, and for what window.
   bool NoticeShown;
   int NoticeColumns;
