@@ -626,6 +626,11 @@ TEST(FilesCommandLine, ThePasswordIsWipedFromTheArgumentList) {
   EXPECT_STREQ(argv[2], "in.txt");
   EXPECT_STREQ(argv[3], "out.txt");
   EXPECT_TRUE(StrIs(ParameterText(3), "out.txt"));
+  Str field{};
+  MovePassword(field);
+  EXPECT_TRUE(StrIs(field, "tajne haslo"));
+  EXPECT_EQ(ParameterText(4).Length, 0);  // the kept copy is gone once moved
+  SetParameters(1, argv.data());  // no command-line run for the tests after this one
 }
 
 }  // namespace
