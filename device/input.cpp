@@ -21,6 +21,7 @@ struct QueuedKey {
   uint8_t Code;
   uint8_t Scan;
   bool Extended;  // read as 0, then Scan
+  int64_t AtMs;   // when it came
 };
 
 struct KeyRing {
@@ -31,20 +32,22 @@ struct KeyRing {
 };
 
 static KeyRing Keys;
+static int64_t FeedMs;  // the time of the bytes being decoded
 
 // A full queue drops the new key whole: an extended key never loses its second code.
 static void PushKey(QueuedKey key) {
   if (Keys.Count == KeyRingSize) return;
+  key.AtMs = FeedMs;
   Keys.Keys[(Keys.Head + Keys.Count) % KeyRingSize] = key;
   Keys.Count++;
 }
 
 static void PushChar(uint8_t code) {
-  PushKey(QueuedKey{code, 0, false});
+  PushKey(QueuedKey{code, 0, false, 0});
 }
 
 static void PushScan(uint8_t scan) {
-  PushKey(QueuedKey{0, scan, true});
+  PushKey(QueuedKey{0, scan, true, 0});
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -624,6 +627,7 @@ static void SettleBare() {
 }
 
 void SettleInput(int64_t nowMs) {
+  FeedMs = nowMs;
   if (Input.State == Phase::Ground) return;
   int64_t quiet = nowMs - Input.LastByteMs;
   if (Input.State == Phase::Escape) {
@@ -663,6 +667,15 @@ uint32_t StatusAnswers() {
 
 bool KeyQueued() {
   return Keys.Count > 0;
+}
+
+// A program that takes its keys leaves none waiting this long; one that does is busy (a toggle
+// waits 300 ms).
+constexpr int64_t BusyReaderMs = 300;
+
+int BytesForKeys(int64_t nowMs) {
+  if (Keys.Count > 0 && nowMs - Keys.Keys[Keys.Head].AtMs >= BusyReaderMs) return -1;
+  return KeyRingSize - Keys.Count;
 }
 
 uint8_t TakeKey() {

@@ -17,7 +17,13 @@ bool InputAwaitingEscape();
 uint32_t StatusAnswers();
 
 // The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
+// It holds fifteen keys, as the BIOS buffer did; a key that finds it full is dropped.
 bool KeyQueued();
+// How many bytes the terminal reader may take now: while the program takes its keys, no more
+// than the queue has room for (one byte is at least one key), so that typing and pasting ahead
+// lose nothing; -1 (as many as there are) once a key has waited long, when the program is busy
+// and keys beyond fifteen are dropped.
+int BytesForKeys(int64_t nowMs);
 uint8_t TakeKey();
 void DiscardKeys();
 

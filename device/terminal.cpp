@@ -335,9 +335,12 @@ bool ReadTerminal(int64_t now) {
   uint16_t buttons = LatestPointer().Buttons;
   ReleaseHeldButtons();
   bool got = LatestPointer().Buttons != buttons;
-  if (Term.InputTty && !Term.InputGone) {
+  int wanted = BytesForKeys(now / 1000);
+  if (Term.InputTty && !Term.InputGone && wanted != 0) {
     uint8_t bytes[4096];
-    ssize_t count = read(0, bytes, sizeof bytes);
+    size_t room = wanted < 0 || wanted > static_cast<int>(sizeof bytes) ? sizeof bytes
+                                                                         : static_cast<size_t>(wanted);
+    ssize_t count = read(0, bytes, room);
     if (count > 0) {
       FeedInput(bytes, static_cast<int>(count), now / 1000);
       got = true;
