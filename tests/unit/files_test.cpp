@@ -3,12 +3,14 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "device/files.h"
 #include "device/program.h"
 #include "device/terminal.h"
+#include "tests/e2e/immutable.h"
 
 namespace {
 
@@ -352,6 +355,42 @@ TEST_F(Files, AnOutputThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
+// What a command prints on standard output.
+std::string Printed(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char chunk[256];
+  size_t count = 0;
+  while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    text.append(chunk, count);
+  pclose(pipe);
+  return text;
+}
+
+// A replacement keeps the older file's ACL (an entry for another user, none for the owning
+// group) and its other extended attributes, as a write in place would have.
+TEST_F(Files, AReplacementKeepsTheAclAndExtendedAttributes) {
+  std::string old = Make("old.out", "old bytes");
+  chmod(old.c_str(), 0640);
+  if (std::system(("setfacl -m u:12345:r--,g::--- " + old + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no setfacl (package acl) or no ACLs on this file system";
+  ASSERT_EQ(setxattr(old.c_str(), "user.velmo", "kept", 4, 0), 0);
+  std::string acl = Printed("getfacl --omit-header --numeric " + old);
+  ASSERT_NE(acl.find("user:12345:r--"), std::string::npos) << acl;
+  ino_t before = InodeOf(old);
+  Bind(Target, old);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "new bytes");
+  CloseFile(Target);
+  EXPECT_NE(InodeOf(old), before);
+  EXPECT_EQ(ReadAll(old), "new bytes");
+  EXPECT_EQ(Printed("getfacl --omit-header --numeric " + old), acl);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(old.c_str(), "user.velmo", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
 // A dropped output leaves nothing: no new file, an old one as it was, a device and a link to
 // it in place; and a file moved to the output's name meanwhile is not erased.
 TEST_F(Files, DiscardLeavesTheOutputsNameAsItWas) {
@@ -431,29 +470,6 @@ TEST_F(Files, APipeWithoutAReaderIsRefused) {
   EXPECT_STREQ(bytes, "through");
   close(reader);
 }
-
-// The immutable flag holds for root too, so it stands for a directory where no file can be
-// created and a file that may not be written.
-class Immutable {
- public:
-  explicit Immutable(const std::string& path) : Path(path) { Set(true); }
-  ~Immutable() { Set(false); }
-  bool Held() const { return held; }
-
- private:
-  void Set(bool on) {
-    int handle = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (handle < 0) return;
-    int flags = 0;
-    if (ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      if (ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0 && on) held = true;
-    }
-    close(handle);
-  }
-  std::string Path;
-  bool held = false;
-};
 
 // An older file in a directory that takes no new file could only be emptied and written in
 // place: it is refused with access denied and keeps its bytes, and the reason is kept for
