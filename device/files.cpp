@@ -508,7 +508,8 @@ static int CopyAttributes(int to, int from) {
   ssize_t length = Retried(listxattr, static_cast<const char*>(source.Chars), AttributeNames,
                            sizeof AttributeNames);
   if (length < 0) return errno == EOPNOTSUPP || errno == ENOENT ? 0 : errno;
-  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(AttributeNames + at)) + 1) {
+  for (ssize_t at = 0; at < length;
+       at += static_cast<ssize_t>(std::strlen(AttributeNames + at)) + 1) {
     const char* name = AttributeNames + at;
     if (std::strcmp(name, "security.capability") == 0) continue;
     ssize_t size = Retried(getxattr, static_cast<const char*>(source.Chars), name,

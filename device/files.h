@@ -36,8 +36,8 @@ struct FileVar {
   bool Placing;
   bool Unnamed;
   int Handle;
-  int Directory;  // while placing: a path handle on the directory that gets the output's name
-  int Replaces;   // while placing: a path handle on the file the output replaces, or -1
+  int Directory;    // while placing: a path handle on the directory that gets the output's name
+  int Replaces;     // while placing: a path handle on the file the output replaces, or -1
   uint32_t Next;    // next buffer index to read or write
   uint32_t Filled;  // bytes of the buffer that hold read data (0 while writing)
   uint32_t Room;    // bytes of the buffer that may be written (0 while reading)

@@ -338,8 +338,9 @@ bool ReadTerminal(int64_t now) {
   int wanted = BytesForKeys(now / 1000);
   if (Term.InputTty && !Term.InputGone && wanted != 0) {
     uint8_t bytes[4096];
-    size_t room = wanted < 0 || wanted > static_cast<int>(sizeof bytes) ? sizeof bytes
-                                                                         : static_cast<size_t>(wanted);
+    size_t room = wanted < 0 || wanted > static_cast<int>(sizeof bytes)
+                      ? sizeof bytes
+                      : static_cast<size_t>(wanted);
     ssize_t count = read(0, bytes, room);
     if (count > 0) {
       FeedInput(bytes, static_cast<int>(count), now / 1000);

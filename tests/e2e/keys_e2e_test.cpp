@@ -269,9 +269,9 @@ TEST_F(Keys, CtrlCAfterABurstOfTogglesEndsWithinFifteenOfThem) {
   auto sent = std::chrono::steady_clock::now();
   Session.SendKeys("\x03");
   ExitStatus status = Session.WaitForExit(15 * 300 + 5000);
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - sent)
-                  .count();
+  auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+          .count();
   ASSERT_TRUE(status.Exited) << Describe(status);
   EXPECT_EQ(status.Code, 0);
   EXPECT_TRUE(ShowsExitScreen(Session.Screen())) << Session.Diagnostics();

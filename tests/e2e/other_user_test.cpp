@@ -110,9 +110,9 @@ TEST(OtherUser, ALinkSwappedInAStickyDirectoryNeverRedirectsTheOutput) {
 TEST(OtherUser, ThePasswordsMemoryIsNotOpenToTheProgramsOwnUser) {
   OtherUser user = FindOtherUser();
   if (!user.Found) GTEST_SKIP() << "needs root and a second user (useradd) to run the program";
-  RunOptions options = Velmo({"/usr/bin/setpriv", "--reuid=" + std::to_string(user.Uid),
-                              "--regid=" + std::to_string(user.Gid), "--clear-groups",
-                              ProgramPath()});
+  RunOptions options =
+      Velmo({"/usr/bin/setpriv", "--reuid=" + std::to_string(user.Uid),
+             "--regid=" + std::to_string(user.Gid), "--clear-groups", ProgramPath()});
   options.Program = "/usr/bin/setpriv";
   options.Args.erase(options.Args.begin());
   // A leak check needs to trace the process, which it can no longer do as that user.

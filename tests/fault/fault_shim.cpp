@@ -278,8 +278,7 @@ int fcntl64(int handle, int command, ...) {
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-  if ((WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath)) && Fails("linkat"))
-    return -1;
+  if ((WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath)) && Fails("linkat")) return -1;
   return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
                                                                           newdirfd, newpath, flags);
 }
@@ -292,7 +291,7 @@ int rename(const char* from, const char* to) {
 int renameat(int fromdirfd, const char* from, int todirfd, const char* to) {
   if ((WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to)) && Fails("renameat")) return -1;
   return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd,
-                                                                      to);
+                                                                       to);
 }
 
 int unlinkat(int dirfd, const char* path, int flags) {
@@ -308,7 +307,7 @@ int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
 int fstatat64(int dirfd, const char* path, struct stat64* info, int flags) {
   if (WatchedAt(dirfd, path) && Fails("fstatat")) return -1;
   return Real<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dirfd, path, info,
-                                                                         flags);
+                                                                           flags);
 }
 
 ssize_t readlinkat(int dirfd, const char* path, char* text, size_t size) {
@@ -324,13 +323,13 @@ ssize_t listxattr(const char* path, char* names, size_t size) {
 ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
   if (WatchedAt(AT_FDCWD, path) && Fails("getxattr")) return -1;
   return Real<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr")(path, name, value,
-                                                                               size);
+                                                                                size);
 }
 
 int fsetxattr(int handle, const char* name, const void* value, size_t size, int flags) {
   if (WatchedHandle(handle) && Fails("fsetxattr")) return -1;
-  return Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(handle, name,
-                                                                               value, size, flags);
+  return Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(handle, name, value,
+                                                                                size, flags);
 }
 
 int unlink(const char* path) {

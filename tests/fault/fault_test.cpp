@@ -646,8 +646,8 @@ TEST(FaultsBreak, ABreakLeavesADanglingLinkDangling) {
   TempDir dir;
   SparseFile(dir / "big", 5LL << 30);
   std::filesystem::create_symlink("target", dir / "out");
-  Background child = Launch(Velmo({"+c", dir / "big", dir / "out", Password}),
-                            dir.Path.string() + ".log");
+  Background child =
+      Launch(Velmo({"+c", dir / "big", dir / "out", Password}), dir.Path.string() + ".log");
   ASSERT_GT(child.Pid, 0);
   EXPECT_TRUE(Within(RunTimeoutMs, [&] { return BytesWritten(child.Pid) > (4 << 20); }));
   kill(child.Pid, SIGTERM);

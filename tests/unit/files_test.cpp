@@ -646,7 +646,7 @@ TEST(FilesCommandLine, ThePasswordIsWipedFromTheArgumentList) {
   MovePassword(field);
   EXPECT_TRUE(StrIs(field, "tajne haslo"));
   EXPECT_EQ(ParameterText(4).Length, 0);  // the kept copy is gone once moved
-  SetParameters(1, argv.data());  // no command-line run for the tests after this one
+  SetParameters(1, argv.data());          // no command-line run for the tests after this one
 }
 
 }  // namespace
