@@ -1,8 +1,8 @@
 // File services over POSIX.
 //
-// Sections: error codes; paths; code locations; open writers; calls that may wait; opening;
-// reading and writing; putting an output in place; closing and dropping; names and stamps; the
-// fatal path.
+// Sections: error codes; calls retried after a signal; paths; code locations; open writers;
+// calls that may wait; opening; finding an output's place; creating an output; reading and
+// writing; putting an output in place; closing and dropping; names and stamps; the fatal path.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
@@ -10,7 +10,8 @@
 //
 // An output takes its name only when it is complete: until CloseFile it has none (or a hidden
 // one), so that a cancelled, failed or interrupted run leaves the user's file as it was and no
-// incomplete file under its name.
+// incomplete file under its name. Its name is looked up once, through handles on directories,
+// and never resolved again by name, so that nobody can swap a link under it meanwhile.
 #include "device/files.h"
 
 #include <fcntl.h>
