@@ -3,6 +3,8 @@
 // Sections: messages; checks; progress; the loop; the run.
 #include "coding/coding_run.h"
 
+#include <string.h>
+
 #include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "coding/run_report.h"
@@ -97,6 +99,15 @@ bool CreateOutput() {
   return RefuseOutput();
 }
 
+// The same test on the open files, which no alias of a name can pass: the output replaces
+// the input only once it is read, but a run that would do so is refused all the same.
+bool OpenOutputIsNotInput() {
+  if (!SameOpenFile(InputFile, OutputFile)) return true;
+  DiscardFile(OutputFile);
+  CloseFile(InputFile);
+  return RefuseOutput();
+}
+
 // Checked before the output is created, so that a forgotten password empties no file.
 bool PasswordGiven() {
   if (PasswordEntry.Text.Length != 0) return true;
@@ -105,6 +116,17 @@ bool PasswordGiven() {
   DrawLabel(StatusLine);
   NoteRunEnd(RunEnd::NoPassword);
   return false;
+}
+
+// The mask is all the run needs of the password: the key goes at once, and so, in a
+// command-line run (which ends with this run), do the password's characters; the masked field
+// keeps its length, so it draws as before.
+uint8_t DeriveMask() {
+  int32_t key = PasswordKey(PasswordEntry.Text);
+  uint8_t mask = MaskByte(key);
+  explicit_bzero(&key, sizeof key);
+  if (ParameterCount() == 4) explicit_bzero(PasswordEntry.Text.Chars, StrCapacity);
+  return mask;
 }
 
 // ---- Progress -----------------------------------------------------------------------------
@@ -259,6 +281,7 @@ void FinishRun() {
 // ---- The run ------------------------------------------------------------------------------
 
 void RunCoding() {
+  KeepSecret(&PasswordEntry.Text, sizeof PasswordEntry.Text);
   // From the status line at column 7 of row 42 to the bar's percentage.
   KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
   if (!ShowFileInfo(InputPathField.Text)) {
@@ -272,7 +295,8 @@ void RunCoding() {
   DrawProgressBar(RunProgress);
   if (!SignatureRuleHolds() || !OutputIsNotInput() || !PasswordGiven() || !CreateOutput()) return;
   OpenInputForRun();
+  if (!OpenOutputIsNotInput()) return;
   RunKey = 0;
-  RunLoop(MaskByte(PasswordKey(PasswordEntry.Text)));
+  RunLoop(DeriveMask());
   FinishRun();
 }

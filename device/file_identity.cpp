@@ -3,18 +3,44 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 static bool Identify(const Str& path, struct stat& info) {
   char name[StrCapacity + 1];
   std::memcpy(name, path.Chars, path.Length);
   name[path.Length] = '\0';
-  return stat(name, &info) == 0;
+  int result = -1;
+  do {
+    result = stat(name, &info);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+static bool IdentifyHandle(int handle, struct stat& info) {
+  if (handle < 0) return false;
+  int result = -1;
+  do {
+    result = fstat(handle, &info);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+static bool SameIdentity(const struct stat& first, const struct stat& second) {
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool SameFile(const FileVar& a, const FileVar& b) {
   struct stat first {};
   struct stat second {};
   if (!Identify(a.Path, first) || !Identify(b.Path, second)) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return SameIdentity(first, second);
+}
+
+bool SameOpenFile(const FileVar& input, const FileVar& output) {
+  int replaced = output.Placing ? output.Replaces : output.Handle;
+  struct stat first {};
+  struct stat second {};
+  if (!IdentifyHandle(input.Handle, first) || !IdentifyHandle(replaced, second)) return false;
+  return SameIdentity(first, second);
 }

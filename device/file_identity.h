@@ -6,3 +6,7 @@
 
 // False when either name does not lead to an existing file.
 bool SameFile(const FileVar& a, const FileVar& b);
+// The same test on what was opened: an input open for reading against the file an output
+// replaces (or the device it writes), so that no second look at a name can miss an alias.
+// False when the output replaces nothing.
+bool SameOpenFile(const FileVar& input, const FileVar& output);

@@ -1,8 +1,8 @@
 // File services over POSIX.
 //
-// Sections: error codes; paths; code locations; open writers; calls that may wait; opening;
-// reading and writing; putting an output in place; closing and dropping; names and stamps; the
-// fatal path.
+// Sections: error codes; calls retried after a signal; paths; code locations; open writers;
+// calls that may wait; opening; finding an output's place; creating an output; reading and
+// writing; putting an output in place; closing and dropping; names and stamps; the fatal path.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
@@ -10,11 +10,14 @@
 //
 // An output takes its name only when it is complete: until CloseFile it has none (or a hidden
 // one), so that a cancelled, failed or interrupted run leaves the user's file as it was and no
-// incomplete file under its name.
+// incomplete file under its name. Its name is looked up once, through handles on directories,
+// and never resolved again by name, so that nobody can swap a link under it meanwhile.
 #include "device/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,7 +69,22 @@ static const ErrnoCode ErrnoCodes[] = {
     {ENOSPC, ErrorDiskFull},      {EDQUOT, ErrorDiskFull},
     {EFBIG, ErrorDiskFull},       {ENXIO, ErrorDriveNotReady},
     {ENODEV, ErrorDriveNotReady}, {ENOMEDIUM, ErrorDriveNotReady},
+    {EPIPE, ErrorWriteFault},
 };
+
+// ---- Calls retried after a signal ---------------------------------------------------------
+
+// A signal that comes during a file call can make it fail with EINTR (on NFS and FUSE even
+// with SA_RESTART); the call is made again. close() is never repeated: the handle is gone
+// whatever it says.
+template <typename Result, typename... Parameters, typename... Arguments>
+static Result Retried(Result (*call)(Parameters...), Arguments... arguments) {
+  Result result;
+  do {
+    result = call(arguments...);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 // ---- Paths --------------------------------------------------------------------------------
 
@@ -94,7 +112,7 @@ static bool ParentExists(const Str& path) {
   Str parent = StrOfBytes(path.Chars, slash == 0 ? 1 : slash);
   PathText text = CPath(parent);
   struct stat info {};
-  return stat(text.Chars, &info) == 0 && S_ISDIR(info.st_mode);
+  return Retried(stat, static_cast<const char*>(text.Chars), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 static int CodeOfErrno(int error, const Str& path, Direction direction) {
@@ -195,27 +213,48 @@ static void MarkClosed(FileVar& file) {
   file.Unnamed = false;
   file.Regular = false;
   file.Handle = -1;
+  file.Directory = -1;
+  file.Replaces = -1;
   file.Next = 0;
   file.Filled = 0;
   file.Room = 0;
+  file.Name[0] = '\0';
   file.Scratch[0] = '\0';
 }
 
-static int OpenHandle(const char* name, int flags, mode_t mode) {
+// The handles that say where an output goes, let go once it is placed or dropped. Safe in a
+// signal handler.
+static void ReleasePlace(FileVar& file) {
+  if (file.Directory >= 0) close(file.Directory);
+  if (file.Replaces >= 0) close(file.Replaces);
+  file.Directory = -1;
+  file.Replaces = -1;
+}
+
+static int OpenHandle(int from, const char* name, int flags, mode_t mode) {
   int handle = -1;
   do {
-    handle = open(name, flags | O_CLOEXEC, mode);
+    handle = openat(from, name, flags | O_CLOEXEC, mode);
   } while (handle < 0 && errno == EINTR);
   return handle;
 }
 
+static int ControlFile(int handle, int command, int argument) {
+  int result = -1;
+  do {
+    result = fcntl(handle, command, argument);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
 // Opened without blocking, so that a named pipe with nobody at its other end cannot hang the
-// program in open(); its reads and writes block as usual.
-static int OpenWithoutWaiting(const char* name, int flags) {
-  int handle = OpenHandle(name, flags | O_NONBLOCK, 0666);
+// program in open(); its reads and writes block as usual. A terminal opened as an output does
+// not become the program's own.
+static int OpenWithoutWaiting(int from, const char* name, int flags) {
+  int handle = OpenHandle(from, name, flags | O_NONBLOCK | O_NOCTTY, 0666);
   if (handle < 0) return -1;
-  int status = fcntl(handle, F_GETFL);
-  if (status < 0 || fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  int status = ControlFile(handle, F_GETFL, 0);
+  if (status < 0 || ControlFile(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
     int error = errno;
     close(handle);
     errno = error;
@@ -237,11 +276,13 @@ int OpenRead(FileVar& file) {
   if (ReopenKeptStream(file)) return 0;
   PathText text = CPath(file.Path);
   bool standard = NamesStandardInput(file.Path);
-  int handle = standard ? DuplicateStandardInput() : OpenWithoutWaiting(text.Chars, O_RDONLY);
+  int handle =
+      standard ? DuplicateStandardInput() : OpenWithoutWaiting(AT_FDCWD, text.Chars, O_RDONLY);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
   struct stat info {};
-  if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;  // a directory is no file of bytes
+  int error = Retried(fstat, handle, &info) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;  // a directory is no file of bytes
+  if (error != 0) {
     close(handle);
     return CodeOfErrno(error, file.Path, Direction::Reading);
   }
@@ -260,69 +301,174 @@ static void StartWriting(FileVar& file, int handle) {
   RememberWriter(file);
 }
 
-enum class Way { Place, Direct, Refuse };
+// ---- Finding an output's place ------------------------------------------------------------
 
-// How an output is written. Placed: a regular file (Target is it, links resolved) or a new one
-// (Target is the name as given). Directly: no regular file, or no name a file could be linked
-// to (a dangling link, a name ending in a slash, "", "." or ".."). Refused, with the code: a
-// name the system cannot look at, as the open would have been.
-static Way ChooseWay(FileVar& file, const char* name, bool& exists, int& code) {
-  struct stat info {};
-  exists = stat(name, &info) == 0;
-  if (!exists && errno != ENOENT) {
-    code = CodeOfErrno(errno, file.Path, Direction::Writing);
-    return Way::Refuse;
-  }
-  if (exists) {
-    if (!S_ISREG(info.st_mode)) return Way::Direct;
-    if (realpath(name, file.Target) != nullptr) return Way::Place;
-    code = CodeOfErrno(errno, file.Path, Direction::Writing);
-    return Way::Refuse;
-  }
-  if (lstat(name, &info) == 0) return Way::Direct;
-  const char* last = std::strrchr(name, '/');
-  last = last == nullptr ? name : last + 1;
-  if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
-    return Way::Direct;
-  std::strcpy(file.Target, name);
-  return Way::Place;
+// As many links as the kernel follows in one name.
+constexpr int MostLinks = 40;
+
+// "", "." and ".." (and a name ending in a slash, whose last component is "") name no entry a
+// file could be linked to.
+static bool NamesNoEntry(const char* last) {
+  return last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
 }
 
-// The directory part of the target ("." for a bare name) followed by "/" and tail, in to.
-static bool BesideTarget(const FileVar& file, const char* tail, char* to) {
-  const char* slash = std::strrchr(file.Target, '/');
-  int length = slash == nullptr ? 0 : static_cast<int>(slash - file.Target) + 1;
-  int tailLength = static_cast<int>(std::strlen(tail));
-  if (length + tailLength + 2 > FileNameCapacity) return false;
-  if (length == 0) {
-    std::strcpy(to, tail[0] == '\0' ? "." : "./");
-    std::strcat(to, tail);
+static const char* LastComponent(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash == nullptr ? name : slash + 1;
+}
+
+// Opens the directory that holds a name's last component, relative to from (a path handle),
+// and copies that component into last; -1 with errno set on failure.
+static int OpenHolder(int from, const char* name, char* last) {
+  const char* part = LastComponent(name);
+  size_t length = std::strlen(part);
+  if (length >= NameCapacity) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  char directory[LinkTextCapacity];
+  size_t prefix = static_cast<size_t>(part - name);
+  if (prefix == 0) {
+    std::strcpy(directory, ".");
+  } else {
+    std::memcpy(directory, name, prefix == 1 ? 1 : prefix - 1);  // "/" stays "/"
+    directory[prefix == 1 ? 1 : prefix - 1] = '\0';
+  }
+  std::memcpy(last, part, length + 1);
+  return OpenHandle(from, directory, O_PATH | O_DIRECTORY, 0);
+}
+
+// Whether the kernel guards links in sticky directories (fs.protected_symlinks); so it is
+// taken when that cannot be read.
+static bool SymlinksProtected() {
+  int handle = OpenHandle(AT_FDCWD, "/proc/sys/fs/protected_symlinks", O_RDONLY, 0);
+  if (handle < 0) return true;
+  char value = '1';
+  ssize_t count = Retried(read, handle, static_cast<void*>(&value), size_t{1});
+  close(handle);
+  return count != 1 || value != '0';
+}
+
+// The kernel's rule for following a link, applied to a link read by its handle: in a sticky
+// directory everyone may write, only the follower's own links and the directory owner's.
+static bool MayFollow(const struct stat& directory, const struct stat& link) {
+  bool guarded = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  if (!guarded || link.st_uid == geteuid() || link.st_uid == directory.st_uid) return true;
+  return !SymlinksProtected();
+}
+
+// A link of /proc such as /dev/stdout's /proc/self/fd/1 that names an open pipe, socket or
+// the like ("pipe:[4711]") leads nowhere by its text: open() goes through it to the open file
+// itself, and so does the output. Only the process itself has such links.
+constexpr int ThroughOpenFile = -1;
+constexpr long ProcFileSystem = 0x9fa0;
+
+static bool NamesOpenFile(int directory, const char* text) {
+  struct statfs system {};
+  return text[0] != '/' && fstatfs(directory, &system) == 0 && system.f_type == ProcFileSystem;
+}
+
+// Moves the place from a link to the name its text gives, relative to the link's directory;
+// the text is read from a handle on the link, so the link checked is the link read. Gives 0
+// or errno, or ThroughOpenFile; 0 with the place unchanged when the entry is no link any more
+// (it is looked at again).
+static int FollowLink(FileVar& file) {
+  int link = OpenHandle(file.Directory, file.Name, O_PATH | O_NOFOLLOW, 0);
+  if (link < 0) return errno;
+  struct stat directory {};
+  struct stat linkInfo {};
+  char text[LinkTextCapacity];
+  ssize_t length = 0;
+  int error = 0;
+  if (Retried(fstat, file.Directory, &directory) != 0 || Retried(fstat, link, &linkInfo) != 0) {
+    error = errno;
+  } else if (S_ISLNK(linkInfo.st_mode)) {
+    if (!MayFollow(directory, linkInfo)) {
+      error = EACCES;
+    } else if ((length = Retried(readlinkat, link, "", text, sizeof text - 1)) < 0) {
+      error = errno;
+    }
+  }
+  close(link);
+  if (error != 0 || !S_ISLNK(linkInfo.st_mode)) return error;
+  text[length] = '\0';
+  if (NamesOpenFile(file.Directory, text)) return ThroughOpenFile;
+  int holder = OpenHolder(file.Directory, text, file.Name);
+  if (holder < 0) return errno;
+  close(file.Directory);
+  file.Directory = holder;
+  return NamesNoEntry(file.Name) ? EISDIR : 0;
+}
+
+// What the name leads to; Through: an open file reached through a link of /proc.
+enum class Found { Nothing, Regular, Other, Through };
+
+// A path handle on the regular file just seen, so that it is the one replaced and described;
+// false when the entry changed in between (it is looked at again).
+static bool HoldEntry(FileVar& file, const struct stat& entry, int& error) {
+  file.Replaces = OpenHandle(file.Directory, file.Name, O_PATH | O_NOFOLLOW, 0);
+  struct stat held {};
+  if (file.Replaces < 0 || Retried(fstat, file.Replaces, &held) != 0) {
+    error = errno;
     return true;
   }
-  std::memcpy(to, file.Target, static_cast<size_t>(length));
-  std::strcpy(to + length, tail);
-  return true;
+  if (held.st_dev == entry.st_dev && held.st_ino == entry.st_ino) return true;
+  close(file.Replaces);
+  file.Replaces = -1;
+  return false;
 }
 
-// A fresh hidden name beside the target: ".velmo-" and sixteen hex digits. Uniqueness comes
-// from the exclusive creation (or link) that follows, which is repeated on a clash.
-static bool MakeScratchName(FileVar& file) {
+// Where the output's name leads, followed through handles: the directory that holds the final
+// entry (file.Directory), its name (file.Name) and what is there; an existing regular file is
+// held (file.Replaces). Gives 0 or errno.
+static int FindPlace(FileVar& file, const char* path, Found& found) {
+  file.Directory = OpenHolder(AT_FDCWD, path, file.Name);
+  if (file.Directory < 0) return errno;
+  for (int look = 0; look <= MostLinks; ++look) {
+    struct stat entry {};
+    if (Retried(fstatat, file.Directory, static_cast<const char*>(file.Name), &entry,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+      found = Found::Nothing;
+      return errno == ENOENT ? 0 : errno;
+    }
+    int error = 0;
+    if (S_ISREG(entry.st_mode)) {
+      found = Found::Regular;
+      if (HoldEntry(file, entry, error)) return error;
+    } else if (!S_ISLNK(entry.st_mode)) {
+      found = Found::Other;
+      return 0;
+    } else if ((error = FollowLink(file)) == ThroughOpenFile) {
+      found = Found::Through;
+      return 0;
+    } else if (error != 0) {
+      return error;
+    }
+  }
+  return ELOOP;
+}
+
+// ---- Creating an output -------------------------------------------------------------------
+
+// A fresh hidden name in the output's directory: ".velmo-" and sixteen hex digits. Uniqueness
+// comes from the exclusive creation (or link) that follows, which is repeated on a clash.
+static void MakeScratchName(FileVar& file) {
   static uint64_t Counter = 0;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t mix = (static_cast<uint64_t>(getpid()) << 40) ^
                  static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^ ++Counter;
-  char tail[32] = ".velmo-";
+  std::strcpy(file.Scratch, ".velmo-");
   static const char Digits[] = "0123456789abcdef";
   for (int i = 0; i < 16; ++i)
-    tail[7 + i] = Digits[(mix >> (60 - 4 * i)) & 15];
-  tail[23] = '\0';
-  return BesideTarget(file, tail, file.Scratch);
+    file.Scratch[7 + i] = Digits[(mix >> (60 - 4 * i)) & 15];
+  file.Scratch[23] = '\0';
 }
 
 constexpr int ScratchAttempts = 100;
 
-// A handle's entry in /proc, the name through which an unnamed file can be linked.
+// A handle's entry in /proc, the name through which an unnamed file can be linked and a path
+// handle read.
 struct HandleName {
   char Chars[40];
 };
@@ -333,19 +479,15 @@ static HandleName NameOfHandle(int handle) {
   return name;
 }
 
-// The output's file in the target's directory: unnamed where the file system can do that,
-// else under a hidden name. Gives the handle, or -1 with errno set.
+// The output's file in its directory: unnamed where the file system can do that, else under a
+// hidden name. Gives the handle, or -1 with errno set.
 static int OpenUnplaced(FileVar& file) {
-  char directory[FileNameCapacity];
-  if (!BesideTarget(file, "", directory)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  int handle = OpenHandle(directory, O_TMPFILE | O_WRONLY, 0666);
+  int handle = OpenHandle(file.Directory, ".", O_TMPFILE | O_WRONLY, 0666);
   if (handle >= 0) {
     // An unnamed file gets its name through /proc; without /proc it would never get one.
     HandleName own = NameOfHandle(handle);
-    if (faccessat(AT_FDCWD, own.Chars, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (Retried(faccessat, AT_FDCWD, static_cast<const char*>(own.Chars), F_OK,
+                AT_SYMLINK_NOFOLLOW) == 0) {
       file.Unnamed = true;
       return handle;
     }
@@ -356,74 +498,139 @@ static int OpenUnplaced(FileVar& file) {
     return -1;
   }
   for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
-    if (!MakeScratchName(file)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    handle = OpenHandle(file.Scratch, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    MakeScratchName(file);
+    handle = OpenHandle(file.Directory, file.Scratch, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (handle >= 0 || errno != EEXIST) break;
   }
   if (handle < 0) file.Scratch[0] = '\0';
   return handle;
 }
 
-// The replacement keeps the permission bits of the file it replaces, and its owner and group
-// where the system allows (root, or a group of one's own); the set-user and set-group bits go,
-// as a write to the old file would have cleared them.
-static bool TakeOverMode(int handle, const char* name) {
-  struct stat old {};
-  if (stat(name, &old) != 0) return false;
-  if (fchown(handle, old.st_uid, old.st_gid) != 0) {
+// Room for the names and one value of a file's extended attributes (the system's limits).
+constexpr int AttributeListCapacity = 1 << 16;
+static char AttributeNames[AttributeListCapacity];
+static char AttributeValue[AttributeListCapacity];
+
+static bool IsAclAttribute(const char* name) {
+  return std::strncmp(name, "system.posix_acl_", 17) == 0;
+}
+
+// An attribute the new file may go without: one the program may not set (security.* for a
+// user) or the file system does not hold. An ACL may not be lost: without it the permission
+// bits alone would give the owning group the ACL's mask.
+static bool MayGoWithout(const char* name, int error) {
+  if (IsAclAttribute(name)) return false;
+  return error == EPERM || error == EACCES || error == EOPNOTSUPP;
+}
+
+// The old file's extended attributes onto the output's handle, its ACL among them. They are
+// read through the path handle's entry in /proc, which needs no permission on the file (user
+// attributes aside, which need read access). File capabilities are left behind, as a write to
+// the old file would have cleared them. Gives 0 or errno.
+static int CopyAttributes(int to, int from) {
+  HandleName source = NameOfHandle(from);
+  ssize_t length = Retried(listxattr, static_cast<const char*>(source.Chars), AttributeNames,
+                           sizeof AttributeNames);
+  if (length < 0) return errno == EOPNOTSUPP || errno == ENOENT ? 0 : errno;
+  for (ssize_t at = 0; at < length;
+       at += static_cast<ssize_t>(std::strlen(AttributeNames + at)) + 1) {
+    const char* name = AttributeNames + at;
+    if (std::strcmp(name, "security.capability") == 0) continue;
+    ssize_t size = Retried(getxattr, static_cast<const char*>(source.Chars), name,
+                           static_cast<void*>(AttributeValue), sizeof AttributeValue);
+    if (size < 0 && errno == ENODATA) continue;  // gone meanwhile
+    if (size < 0 && !MayGoWithout(name, errno)) return errno;
+    if (size < 0) continue;
+    if (Retried(fsetxattr, to, name, static_cast<const void*>(AttributeValue),
+                static_cast<size_t>(size), 0) == 0)
+      continue;
+    if (!MayGoWithout(name, errno)) return errno;
+  }
+  return 0;
+}
+
+// The replacement keeps what a write to the old file would have kept: its extended attributes,
+// its permission bits, and its owner and group where the system allows (root, or a group of
+// one's own); the set-user and set-group bits go, as such a write would have cleared them.
+// Gives 0 or errno.
+static int TakeOverAttributes(int handle, int old) {
+  struct stat info {};
+  if (Retried(fstat, old, &info) != 0) return errno;
+  if (Retried(fchown, handle, info.st_uid, info.st_gid) != 0) {
     // Not allowed: the output is the user's own, with the old file's permission bits.
   }
-  return fchmod(handle, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX)) == 0;
+  int error = CopyAttributes(handle, old);
+  if (error != 0) return error;
+  mode_t mode = info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+  return Retried(fchmod, handle, mode) == 0 ? 0 : errno;
 }
 
 static bool NoFileCanBeCreated(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// -1: write the output directly; else the reporting code.
+// An older file in a directory that takes no new file could only be emptied and written in
+// place, and any end but a complete run would lose it; so it is refused, and the reason goes to
+// standard error at the end.
+static int RefuseInPlace(FileVar& file, int error) {
+  EndLine reason = StartEndLine();
+  AppendName(reason, file.Path);
+  AppendWords(reason,
+              ": no file can be created in its directory, so the older file is not written");
+  ReportReasonAtEnd(reason);
+  return CodeOfErrno(error, file.Path, Direction::Writing);
+}
+
+// The output written unnamed (or hidden) in its directory; 0 or the reporting code.
 static int CreateUnplaced(FileVar& file, bool exists) {
   // Replacing a file that may not be written would get round its protection.
-  if (exists && faccessat(AT_FDCWD, file.Target, W_OK, AT_EACCESS) != 0)
+  if (exists && Retried(faccessat, file.Directory, static_cast<const char*>(file.Name), W_OK,
+                        AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     return CodeOfErrno(errno, file.Path, Direction::Writing);
   int handle = OpenUnplaced(file);
   if (handle < 0) {
-    if (exists && NoFileCanBeCreated(errno)) return -1;
+    if (exists && NoFileCanBeCreated(errno)) return RefuseInPlace(file, errno);
     return CodeOfErrno(errno, file.Path, Direction::Writing);
   }
-  if (exists && !TakeOverMode(handle, file.Target)) {
-    int code = CodeOfErrno(errno, file.Path, Direction::Writing);
+  int error = exists ? TakeOverAttributes(handle, file.Replaces) : 0;
+  if (error != 0) {
     close(handle);
-    if (file.Scratch[0] != '\0') unlink(file.Scratch);
-    MarkClosed(file);
-    return code;
+    if (file.Scratch[0] != '\0') unlinkat(file.Directory, file.Scratch, 0);
+    return CodeOfErrno(error, file.Path, Direction::Writing);
   }
   file.Placing = true;
   StartWriting(file, handle);
   return 0;
 }
 
-int CreateFile(FileVar& file) {
-  if (file.Open) CloseQuietly(file);
-  MarkClosed(file);
-  PathText text = CPath(file.Path);
-  bool exists = false;
-  int code = 0;
-  bool standard = NamesStandardOutput(file.Path);
-  Way way = standard ? Way::Direct : ChooseWay(file, text.Chars, exists, code);
-  if (way == Way::Refuse) return code;
-  if (way == Way::Place) {
-    code = CreateUnplaced(file, exists);
-    if (code >= 0) return code;
-  }
-  int handle = standard ? DuplicateStandardOutput()
-                        : OpenWithoutWaiting(text.Chars, O_WRONLY | O_CREAT | O_TRUNC);
+// A device or a named pipe, written under its name; a regular file found there (swapped in
+// meanwhile) is refused, never emptied. 0 or the reporting code.
+static int CreateDirect(FileVar& file, int from, const char* name, int flags) {
+  int handle = OpenWithoutWaiting(from, name, O_WRONLY | flags);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
   struct stat info {};
-  if (fstat(handle, &info) != 0) {
+  int code = 0;
+  if (Retried(fstat, handle, &info) != 0) {
     code = CodeOfErrno(errno, file.Path, Direction::Writing);
+  } else if (S_ISREG(info.st_mode)) {
+    code = ErrorAccessDenied;
+  }
+  if (code != 0) {
+    close(handle);
+    return code;
+  }
+  NoteOutputHandle(info);
+  StartWriting(file, handle);
+  return 0;
+}
+
+// Standard output, as "-": written as it is, whatever it is (the shell made and named it).
+static int CreateOnStandardOutput(FileVar& file) {
+  int handle = DuplicateStandardOutput();
+  if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
+  struct stat info {};
+  if (Retried(fstat, handle, &info) != 0) {
+    int code = CodeOfErrno(errno, file.Path, Direction::Writing);
     close(handle);
     return code;
   }
@@ -431,6 +638,31 @@ int CreateFile(FileVar& file) {
   file.Regular = S_ISREG(info.st_mode);
   StartWriting(file, handle);
   return 0;
+}
+
+int CreateFile(FileVar& file) {
+  if (file.Open) CloseQuietly(file);
+  MarkClosed(file);
+  ForgetReasonAtEnd();
+  if (NamesStandardOutput(file.Path)) return CreateOnStandardOutput(file);
+  PathText text = CPath(file.Path);
+  // "", a name ending in a slash, "." and "..": whatever the open makes of them.
+  if (NamesNoEntry(LastComponent(text.Chars)))
+    return CreateDirect(file, AT_FDCWD, text.Chars, O_CREAT);
+  Found found = Found::Nothing;
+  int error = FindPlace(file, text.Chars, found);
+  int code = 0;
+  if (error != 0) {
+    code = CodeOfErrno(error, file.Path, Direction::Writing);
+  } else if (found == Found::Other) {
+    code = CreateDirect(file, file.Directory, file.Name, O_NOFOLLOW);
+  } else if (found == Found::Through) {
+    code = CreateDirect(file, file.Directory, file.Name, 0);
+  } else {
+    code = CreateUnplaced(file, found == Found::Regular);
+  }
+  if (!file.Placing) ReleasePlace(file);
+  return code;
 }
 
 // ---- Reading and writing ------------------------------------------------------------------
@@ -496,7 +728,7 @@ void WriteByteFlush(FileVar& file, uint8_t byte) {
 int64_t FileLength(FileVar& file) {
   RequireOpen(file, Operation::Length);
   struct stat info {};
-  if (fstat(file.Handle, &info) != 0)
+  if (Retried(fstat, file.Handle, &info) != 0)
     FailIn(Operation::Length, CodeOfErrno(errno, file.Path, Direction::Reading));
   int64_t length = info.st_size;
   if (file.Writing) length += file.Next;  // appended, not yet sent
@@ -509,9 +741,10 @@ int64_t FileLength(FileVar& file) {
 // screen shows what came after (a large file takes it a while); -1 for none.
 static int ReplacedHandle = -1;
 
-static void HoldReplaced(const char* name) {
+static void HoldReplaced(FileVar& file) {
   ReleaseReplacedFile();
-  ReplacedHandle = OpenHandle(name, O_PATH | O_NOFOLLOW, 0);
+  ReplacedHandle = file.Replaces;
+  file.Replaces = -1;
 }
 
 void ReleaseReplacedFile() {
@@ -525,10 +758,11 @@ void ReleaseReplacedFile() {
   FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
 
-// Gives the unnamed file a name through its entry in /proc.
-static bool LinkUnnamed(int handle, const char* name) {
-  HandleName own = NameOfHandle(handle);
-  return linkat(AT_FDCWD, own.Chars, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+// Gives the unnamed file a name in its directory through its entry in /proc.
+static bool LinkUnnamed(FileVar& file, const char* name) {
+  HandleName own = NameOfHandle(file.Handle);
+  return Retried(linkat, AT_FDCWD, static_cast<const char*>(own.Chars), file.Directory, name,
+                 AT_SYMLINK_FOLLOW) == 0;
 }
 
 static void CloseForPlacing(FileVar& file) {
@@ -537,22 +771,26 @@ static void CloseForPlacing(FileVar& file) {
   if (CloseWaiting(handle) != 0 && errno != EINTR) FailPlacing(file, errno);
 }
 
-// The output, closed under its hidden name, takes the target's name at one stroke.
+// The output, closed under its hidden name, takes its own name at one stroke.
 static void RenameOverTarget(FileVar& file) {
   CloseForPlacing(file);
-  HoldReplaced(file.Target);
-  if (rename(file.Scratch, file.Target) != 0) FailPlacing(file, errno);
+  if (Retried(renameat, file.Directory, static_cast<const char*>(file.Scratch), file.Directory,
+              static_cast<const char*>(file.Name)) != 0)
+    FailPlacing(file, errno);
+  file.Scratch[0] = '\0';
+  HoldReplaced(file);
 }
 
 // A free name takes the file by a link. A taken one is replaced at one stroke: the file is
-// linked under a hidden name and renamed over the old one.
+// linked under a hidden name only now, closed and renamed over the old one at once.
 static void PlaceUnnamed(FileVar& file) {
-  if (LinkUnnamed(file.Handle, file.Target)) {
+  if (LinkUnnamed(file, file.Name)) {
     int handle = file.Handle;
     file.Handle = -1;
     if (CloseWaiting(handle) != 0 && errno != EINTR) {
       int error = errno;
-      unlink(file.Target);  // the name was free a moment ago: this is the output, incomplete
+      unlinkat(file.Directory, file.Name, 0);  // the name was free a moment ago: this is the
+                                               // output, incomplete
       FailPlacing(file, error);
     }
     return;
@@ -560,15 +798,18 @@ static void PlaceUnnamed(FileVar& file) {
   if (errno != EEXIST) FailPlacing(file, errno);
   bool linked = false;
   for (int attempt = 0; attempt < ScratchAttempts && !linked; ++attempt) {
-    if (!MakeScratchName(file)) FailPlacing(file, ENAMETOOLONG);
-    linked = LinkUnnamed(file.Handle, file.Scratch);
+    MakeScratchName(file);
+    linked = LinkUnnamed(file, file.Scratch);
     if (!linked && errno != EEXIST) {
       int error = errno;
       file.Scratch[0] = '\0';
       FailPlacing(file, error);
     }
   }
-  if (!linked) FailPlacing(file, EEXIST);
+  if (!linked) {
+    file.Scratch[0] = '\0';
+    FailPlacing(file, EEXIST);
+  }
   RenameOverTarget(file);
 }
 
@@ -580,7 +821,7 @@ static void PlaceOutput(FileVar& file) {
   } else {
     RenameOverTarget(file);
   }
-  file.Scratch[0] = '\0';
+  ReleasePlace(file);
   ForgetWriter(file);
   MarkClosed(file);
 }
@@ -588,7 +829,8 @@ static void PlaceOutput(FileVar& file) {
 // ---- Closing and dropping -----------------------------------------------------------------
 
 // Only calls that are safe in a signal handler. An unnamed output vanishes with its handle; a
-// hidden name is removed; an output written directly is emptied if it is a regular file.
+// hidden name is removed; standard output, when it is a regular file, is emptied; any other
+// output written directly (a device, a pipe) is left as it is.
 static void DropOutput(FileVar& file) {
   if (file.Handle >= 0) {
     if (!file.Placing && file.Regular && ftruncate(file.Handle, 0) != 0) {
@@ -596,7 +838,8 @@ static void DropOutput(FileVar& file) {
     }
     close(file.Handle);
   }
-  if (file.Scratch[0] != '\0') unlink(file.Scratch);
+  if (file.Scratch[0] != '\0' && file.Directory >= 0) unlinkat(file.Directory, file.Scratch, 0);
+  ReleasePlace(file);
   ForgetWriter(file);
   MarkClosed(file);
 }
@@ -647,7 +890,7 @@ void CloseFile(FileVar& file) {
 
 void EraseFile(FileVar& file) {
   PathText text = CPath(file.Path);
-  if (unlink(text.Chars) != 0)
+  if (Retried(unlink, static_cast<const char*>(text.Chars)) != 0)
     FailIn(Operation::Erase, CodeOfErrno(errno, file.Path, Direction::Writing));
 }
 
@@ -681,7 +924,7 @@ static bool HiddenName(const Str& path) {
 uint16_t FileAttributes(FileVar& file) {
   PathText text = CPath(file.Path);
   struct stat info {};
-  if (stat(text.Chars, &info) != 0) return 0;
+  if (Retried(stat, static_cast<const char*>(text.Chars), &info) != 0) return 0;
   uint16_t attributes = 0;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= AttrReadOnly;
   if (HiddenName(file.Path)) attributes |= AttrHidden;
@@ -710,7 +953,7 @@ uint32_t PackStamp(int year, int month, int day, int hour, int minute, int secon
 uint32_t FileStamp(FileVar& file) {
   if (!file.Open) return 0;
   struct stat info {};
-  if (fstat(file.Handle, &info) != 0) return 0;
+  if (Retried(fstat, file.Handle, &info) != 0) return 0;
   struct tm local {};
   time_t written = info.st_mtime;
   if (localtime_r(&written, &local) == nullptr) return 0;

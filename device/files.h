@@ -21,8 +21,9 @@ constexpr uint16_t AttrVolume = 8;
 constexpr uint16_t AttrDirectory = 16;
 constexpr uint16_t AttrArchive = 32;
 
-// Room for a name the system gives back with its links resolved.
-constexpr int FileNameCapacity = 4096;
+// Room for one component of a name (the system's limit and its end), and for a link's text.
+constexpr int NameCapacity = 256;
+constexpr int LinkTextCapacity = 4096;
 
 // A file variable: the bound path and, while open, the descriptor and its buffer. Globals start
 // zeroed, which is a closed, unbound file.
@@ -31,16 +32,18 @@ struct FileVar {
   bool Open;
   bool Writing;
   // An output written under no name of its own (Unnamed) or, where the file system cannot do
-  // that, under a hidden one (Scratch); CloseFile gives it its name (Target).
+  // that, under a hidden one (Scratch); CloseFile gives it its name (Name in Directory).
   bool Placing;
   bool Unnamed;
-  bool Regular;  // an output written directly under its name is a regular file
+  bool Regular;  // an output written directly (standard output) is a regular file
   int Handle;
+  int Directory;    // while placing: a path handle on the directory that gets the output's name
+  int Replaces;     // while placing: a path handle on the file the output replaces, or -1
   uint32_t Next;    // next buffer index to read or write
   uint32_t Filled;  // bytes of the buffer that hold read data (0 while writing)
   uint32_t Room;    // bytes of the buffer that may be written (0 while reading)
-  char Target[FileNameCapacity];
-  char Scratch[FileNameCapacity];  // a name of the output that must go if it is dropped
+  char Name[NameCapacity];
+  char Scratch[NameCapacity];  // a name of the output in Directory that must go if it is dropped
   uint8_t Buffer[FileBufferSize];
 };
 
@@ -53,11 +56,14 @@ void BindFile(FileVar& file, const Str& path);
 // Reporting calls: they return the error code and the caller goes on.
 int OpenRead(FileVar& file);
 // A regular output, or a new one, is written under no name in its directory and takes its name
-// only at CloseFile, replacing an existing file at one stroke, with that file's permission bits
-// and, where the system allows, its owner; until then the existing file stays as it was. A
-// device, a named pipe (refused without a reader) and an existing file in a directory where no
-// file can be created are written directly. An existing file that may not be written is
-// refused.
+// only at CloseFile, replacing an existing file at one stroke, with that file's permission
+// bits, extended attributes (its ACL among them) and, where the system allows, its owner; until
+// then the existing file stays as it was. The name is looked up once, through handles: a link
+// is followed as open() would follow it, and the output is placed in the directory the link
+// leads to. A device, a named pipe (refused without a reader) and standard output (as "-") are
+// written directly. An
+// existing file that may not be written is refused, and so is one in a directory where no file
+// can be created (it could only be emptied and written in place).
 int CreateFile(FileVar& file);
 
 // The calls below are fatal: a failure takes the fatal path at once.
@@ -105,8 +111,8 @@ void ReleaseReplacedFile();
 // The bound, closed file is deleted.
 void EraseFile(FileVar& file);
 // Closes an output without putting it in place: its bytes are thrown away and no name is
-// erased. One written directly is emptied if it is a regular file (its old bytes went when it
-// was created) and left as it is if it is a device.
+// erased. One written directly is left as it is, but standard output is emptied when it is a
+// regular file.
 void DiscardFile(FileVar& file);
 // For the signal handlers: every open output dropped as DiscardFile does, with calls that are
 // safe in a handler.

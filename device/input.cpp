@@ -12,33 +12,33 @@
 
 // ---- Key queue ----------------------------------------------------------------------------
 
-static bool KeyRoom(InputState& input, int count) {
-  return input.Keys.Count + count <= KeyRingSize;
+// A full queue drops the new key whole: an extended key never loses its second code, nor a
+// character one of its bytes.
+static void PushKey(InputState& input, const uint8_t* codes, int length) {
+  KeyRing& keys = input.Keys;
+  if (keys.Count == KeyRingSize) return;
+  QueuedKey& key = keys.Keys[(keys.Head + keys.Count) % KeyRingSize];
+  for (int i = 0; i < length; ++i)
+    key.Codes[i] = codes[i];
+  key.Length = static_cast<uint8_t>(length);
+  key.AtMs = keys.FeedMs;
+  keys.Count++;
 }
 
-static void PushCode(InputState& input, uint8_t code) {
-  input.Keys.Codes[(input.Keys.Head + input.Keys.Count) % KeyRingSize] = code;
-  input.Keys.Count++;
-}
-
-// A full queue drops the new key whole: an extended key never loses its second code.
 static void PushChar(InputState& input, uint8_t code) {
-  if (KeyRoom(input, 1)) PushCode(input, code);
+  PushKey(input, &code, 1);
 }
 
 static void PushScan(InputState& input, uint8_t scan) {
-  if (!KeyRoom(input, 2)) return;
-  PushCode(input, 0);
-  PushCode(input, scan);
+  const uint8_t codes[2] = {0, scan};
+  PushKey(input, codes, 2);
 }
 
-// A typed character outside ASCII goes as its UTF-8 bytes, all of them or none.
+// A typed character outside ASCII is one key of its UTF-8 bytes.
 static void PushCodePoint(InputState& input, uint32_t codePoint) {
   uint8_t bytes[4];
   int count = Utf8Bytes(codePoint, bytes);
-  if (!KeyRoom(input, count)) return;
-  for (int i = 0; i < count; ++i)
-    PushCode(input, bytes[i]);
+  PushKey(input, bytes, count);
 }
 
 // ---- Key tables ---------------------------------------------------------------------------
@@ -591,6 +591,7 @@ static void SettleBare(InputState& input) {
 }
 
 void SettleInput(InputState& input, int64_t nowMs) {
+  input.Keys.FeedMs = nowMs;
   if (input.Sequence.State == Phase::Ground) return;
   if (nowMs < input.AnswerDueMs) return;
   int64_t quiet = nowMs - input.Sequence.LastByteMs;
@@ -618,8 +619,12 @@ bool ReleasesHeld(const InputState& input) {
 }
 
 void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs) {
-  SettleInput(input, nowMs);
   input.PressedInThisRead = 0;
+  FeedMoreInput(input, bytes, count, nowMs);
+}
+
+void FeedMoreInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs) {
+  SettleInput(input, nowMs);
   for (int i = 0; i < count; ++i)
     TakeByte(input, bytes[i]);
   if (count > 0) input.Sequence.LastByteMs = nowMs;
@@ -649,17 +654,32 @@ bool KeyQueued(const InputState& input) {
   return input.Keys.Count > 0;
 }
 
+// A program that takes its keys leaves none waiting this long; one that does is busy (a toggle
+// waits 300 ms).
+constexpr int64_t BusyReaderMs = 300;
+
+int BytesForKeys(const InputState& input, int64_t nowMs) {
+  const KeyRing& keys = input.Keys;
+  if (keys.Count > 0 && nowMs - keys.Keys[keys.Head].AtMs >= BusyReaderMs) return -1;
+  return KeyRingSize - keys.Count;
+}
+
 uint8_t TakeKey(InputState& input) {
-  if (input.Keys.Count == 0) return 0;
-  uint8_t code = input.Keys.Codes[input.Keys.Head];
-  input.Keys.Head = (input.Keys.Head + 1) % KeyRingSize;
-  input.Keys.Count--;
+  KeyRing& keys = input.Keys;
+  if (keys.Count == 0) return 0;
+  const QueuedKey& key = keys.Keys[keys.Head];
+  uint8_t code = key.Codes[keys.Taken++];
+  if (keys.Taken < key.Length) return code;
+  keys.Taken = 0;
+  keys.Head = (keys.Head + 1) % KeyRingSize;
+  keys.Count--;
   return code;
 }
 
 void DiscardKeys(InputState& input) {
   input.Keys.Head = 0;
   input.Keys.Count = 0;
+  input.Keys.Taken = 0;
 }
 
 WheelTurn TakeWheel(InputState& input) {

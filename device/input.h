@@ -23,12 +23,23 @@ struct WheelTurn {
 
 // ---- The decoder's state (only input.cpp looks inside) -----------------------------------
 
-constexpr int KeyRingSize = 256;
+// Fifteen keys, as the BIOS keyboard buffer held: a burst of keys that each wait (a toggle
+// waits 300 ms) keeps the program busy for seconds, not minutes. A key is read as its codes in
+// turn: a character's byte or UTF-8 bytes, or 0 and the scan code for a key without one.
+constexpr int KeyRingSize = 15;
+
+struct QueuedKey {
+  uint8_t Codes[4];
+  uint8_t Length;
+  int64_t AtMs;  // when it came
+};
 
 struct KeyRing {
-  uint8_t Codes[KeyRingSize];
+  QueuedKey Keys[KeyRingSize];
   int Head;
   int Count;
+  int Taken;       // codes of the head key read already
+  int64_t FeedMs;  // the time of the bytes being decoded
 };
 
 enum class Phase : uint8_t {
@@ -95,6 +106,9 @@ struct InputState {
 // UTF-8 bytes. Alt arrives as ESC and the key, or as the letter with its eighth bit set where
 // that byte starts no UTF-8 character; Ctrl+Space (NUL) is a blank.
 void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
+// More bytes of the same read, taken in pieces: a press and its release in one read are
+// still seen as such.
+void FeedMoreInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
 // Decides a pending lone Esc (or lone first byte) once its wait has passed.
 void SettleInput(InputState& input, int64_t nowMs);
 // An Esc is pending: the caller should look again within a few tens of milliseconds.
@@ -108,7 +122,13 @@ uint32_t StatusAnswers(const InputState& input);
 bool SyncOutputReported(const InputState& input);
 
 // The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
+// It holds fifteen keys, as the BIOS buffer did; a key that finds it full is dropped.
 bool KeyQueued(const InputState& input);
+// How many bytes the terminal reader may take now: while the program takes its keys, no more
+// than the queue has room for (one byte is at least one key), so that typing and pasting ahead
+// lose nothing; -1 (as many as there are) once a key has waited long, when the program is busy
+// and keys beyond fifteen are dropped.
+int BytesForKeys(const InputState& input, int64_t nowMs);
 uint8_t TakeKey(InputState& input);
 void DiscardKeys(InputState& input);
 

@@ -3,6 +3,8 @@
 // Sections: the command line; starting; the ends.
 #include "device/program.h"
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +16,37 @@
 #include "device/report.h"
 #include "device/terminal.h"
 #include "device/wait.h"
+
+// ---- Secrets ------------------------------------------------------------------------------
+
+// The places that hold a password: kept out of core dumps and wiped at every end.
+struct SecretArea {
+  void* Bytes;
+  size_t Size;
+};
+constexpr int MaxSecrets = 4;
+static SecretArea Secrets[MaxSecrets];
+
+void KeepSecret(void* bytes, size_t size) {
+  int free = -1;
+  for (int i = MaxSecrets - 1; i >= 0; --i) {
+    if (Secrets[i].Bytes == bytes) return;
+    if (Secrets[i].Bytes == nullptr) free = i;
+  }
+  if (free < 0) return;
+  Secrets[free] = SecretArea{bytes, size};
+  uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t start = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size + page - 1) & ~(page - 1);
+  if (madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTDUMP) != 0) {
+    // Not dumpable at all in any case (see SetParameters).
+  }
+}
+
+void WipeSecrets() {
+  for (const SecretArea& area : Secrets)
+    if (area.Bytes != nullptr) explicit_bzero(area.Bytes, area.Size);
+}
 
 // ---- The command line ---------------------------------------------------------------------
 
@@ -27,16 +60,30 @@ static Str PasswordText;
 static int PasswordLength = 0;
 
 // The argument list is what ps and /proc/PID/cmdline show to every user, so the password is
-// overwritten there at once; with zero bytes, which hide its length too.
+// overwritten there at once, with zero bytes; the argument area keeps its size, so the
+// password's length stays readable there. The process is made undumpable first: neither a core
+// dump nor a debugger or /proc/PID/mem of its own user can read the password from its memory.
 void SetParameters(int argc, char** argv) {
+  if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+    // Kept as it was; the password is wiped all the same.
+  }
   ArgumentCount = argc;
   Arguments = argv;
   if (ParameterCount() != PasswordWord) return;
+  KeepSecret(&PasswordText, sizeof PasswordText);
   char* word = argv[PasswordWord];
   size_t length = std::strlen(word);
-  PasswordText = StrOf(word);
+  size_t kept = length < StrCapacity ? length : StrCapacity;
+  std::memcpy(PasswordText.Chars, word, kept);  // no copy on the way
+  PasswordText.Length = static_cast<uint8_t>(kept);
   PasswordLength = static_cast<int>(length);
-  std::memset(word, 0, length);
+  explicit_bzero(word, length);
+}
+
+void MovePassword(Str& to) {
+  to.Length = PasswordText.Length;
+  std::memcpy(to.Chars, PasswordText.Chars, sizeof to.Chars);
+  explicit_bzero(&PasswordText, sizeof PasswordText);
 }
 
 int ParameterCount() {
@@ -78,6 +125,7 @@ void EndProgram(int exitCode) {
   // The last screen shows before the outputs are put in place, which can take a while after a
   // large run, so that the end answers at once.
   PresentNow();
+  WipeSecrets();
   bool keep = exitCode == 0 || OutputsKept;
   OutputsKept = false;  // a failure while placing them ends with its own code and drops them
   if (keep) {
@@ -102,6 +150,7 @@ void RunBreak() {
 }
 
 void LeaveFromHandler() {
+  WipeSecrets();
   DropOutputsNow();
   HandBackTerminal();
 }

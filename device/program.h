@@ -4,6 +4,8 @@
 // put in place or dropped, the terminal handed back, the final screen printed.
 #pragma once
 
+#include <cstddef>
+
 #include "device/str.h"
 #include "device/terminal.h"
 
@@ -18,6 +20,14 @@ Str ParameterText(int n);
 int ParameterLength(int n);
 // The password read in place of the word "-": word 4 from now on.
 void SetPasswordWord(const Str& password);
+// The kept password (word 4) copied into to, and the kept copy wiped: from then on
+// ParameterText(4) is empty.
+void MovePassword(Str& to);
+
+// A place that holds a password: left out of core dumps and wiped (explicit_bzero) at every end
+// of the program, a signal's included. At most four; the same place is kept once.
+void KeepSecret(void* bytes, size_t size);
+void WipeSecrets();
 
 // Starting the device layer, once the command line is taken: the terminal, when there is one,
 // is prepared (signal handlers are installed in every case).

@@ -12,6 +12,8 @@ EndLine EndReport;
 bool EndReportKept = false;
 bool EndFailed = false;
 bool ScreenWithheld = false;
+EndLine EndReason;
+bool EndReasonKept = false;
 
 // A line of at most 255 characters as UTF-8 (up to three bytes each) and its line end.
 struct LineBytes {
@@ -105,6 +107,7 @@ void ReportAtEnd(const Str& message) {
 
 void ClearEndReport() {
   EndReportKept = false;
+  EndReasonKept = false;
   EndFailed = false;
 }
 
@@ -112,12 +115,30 @@ int OrdinaryEndCode() {
   return EndFailed ? 1 : 0;
 }
 
+void ReportReasonAtEnd(const EndLine& reason) {
+  EndReason = reason;
+  EndReasonKept = true;
+}
+
+void ForgetReasonAtEnd() {
+  EndReasonKept = false;
+}
+
+namespace {
+
+// A line that cannot be written leaves nobody to tell.
+void WriteEndLine(EndLine& line) {
+  line.Bytes[line.Length++] = '\n';
+  WriteAll(2, line.Bytes, line.Length);
+}
+
+}  // namespace
+
 void WriteEndReport() {
-  if (!EndReportKept) return;
+  if (EndReportKept) WriteEndLine(EndReport);
+  if (EndReasonKept) WriteEndLine(EndReason);
   EndReportKept = false;
-  EndReport.Bytes[EndReport.Length++] = '\n';
-  // A line that cannot be written leaves nobody to tell.
-  WriteAll(2, EndReport.Bytes, EndReport.Length);
+  EndReasonKept = false;
 }
 
 void WithholdFinalScreen() {

@@ -104,6 +104,7 @@ void OnEnd(int signal) {
 // Hands the terminal back and lets the crash take its course: a fault raised by the program
 // strikes again under the previous handler (a sanitizer's report, or the default core dump).
 void OnCrash(int signal, siginfo_t* info, void*) {
+  WipeSecrets();
   HandBackTerminal();
   for (int i = 0; i < CrashCount; ++i) {
     if (CrashSignals[i] != signal) continue;

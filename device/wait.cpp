@@ -86,20 +86,39 @@ bool LetGoHeldButtons() {
   return LatestPointer(TerminalInput).Buttons != buttons;
 }
 
+// What the terminal sent, up to a buffer's worth, read in pieces no larger than the key queue
+// has room for, so that keys typed ahead wait in the terminal instead of being dropped; true
+// when bytes came.
+bool ReadBytes(InputState& input, int64_t now) {
+  uint8_t bytes[4096];
+  int total = 0;
+  while (total < static_cast<int>(sizeof bytes)) {
+    int wanted = BytesForKeys(input, now / 1000);
+    if (wanted == 0) break;
+    int room = static_cast<int>(sizeof bytes) - total;
+    if (wanted > 0 && wanted < room) room = wanted;
+    ssize_t count = read(Term.InputFd, bytes, static_cast<size_t>(room));
+    if (count <= 0) break;
+    if (total == 0) {
+      FeedInput(input, bytes, static_cast<int>(count), now / 1000);
+    } else {
+      FeedMoreInput(input, bytes, static_cast<int>(count), now / 1000);
+    }
+    total += static_cast<int>(count);
+    if (count < room) break;
+  }
+  return total > 0;
+}
+
 // One read of what the terminal sent; true when there was something for the program: bytes,
 // a button let go or a lone Esc decided.
 bool ReadTerminal(int64_t now) {
   InputState& input = TerminalInput;
   bool got = LetGoHeldButtons();
   input.AnswerDueMs = AnswerDueMs(now);
-  if (Term.InputTty && !Term.InputGone) {
-    uint8_t bytes[4096];
-    ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
-    if (count > 0) {
-      FeedInput(input, bytes, static_cast<int>(count), now / 1000);
-      if (ReleasesHeld(input)) Term.ButtonsRead = false;
-      got = true;
-    }
+  if (Term.InputTty && !Term.InputGone && ReadBytes(input, now)) {
+    if (ReleasesHeld(input)) Term.ButtonsRead = false;
+    got = true;
   }
   NoteAnswers(StatusAnswers(input), now);
   if (SyncOutputReported(input)) Term.SyncFrames = true;

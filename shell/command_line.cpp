@@ -36,7 +36,7 @@ void RunCommandLine() {
   DrawPathField(InputPathField);
   OutputPathField.Text = ParameterText(3);
   DrawPathField(OutputPathField);
-  PasswordEntry.Text = ParameterText(4);
+  MovePassword(PasswordEntry.Text);
   DrawPasswordField(PasswordEntry);
   RunCoding();
 }

@@ -16,6 +16,7 @@
 constexpr uint16_t MainScreenMomentMs = 300;
 
 void RunMainSequence(bool mouseDriverFound) {
+  KeepSecret(&PasswordEntry.Text, sizeof PasswordEntry.Text);
   BuildMainScreen();
   HideCursor();
   MouseShow();

@@ -90,6 +90,12 @@ inline testing::AssertionResult WaitForStatus(PtySession& session, const std::st
   return WaitForStatusAt(session, 7, 42, text);
 }
 
+// The cell looks as a field's strip does at stripColumn: a solid block and a blank on the
+// block's colour look the same, and the terminal may be sent either.
+inline bool LooksAsStrip(PtySession& session, int column, int row, int stripColumn) {
+  return LookOf(session.Cell(column, row)) == LookOf(session.Cell(stripColumn, row));
+}
+
 // For a run long enough to outlast the usual wait.
 inline testing::AssertionResult WaitForStatusLong(PtySession& session, const std::string& text) {
   return session.WaitFor([&] { return TextLooksAt(session.Screen(), 7, 42, text, 7, 41); },

@@ -1,6 +1,7 @@
 // Keys and pointer reports as real terminals send them: Alt as ESC and the key or as the
 // eighth bit, the Alt modes asked for and given back, rxvt's forms, Ctrl+Space, sequences
 // that never finish, and motion reports that carry button bits.
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -275,7 +276,12 @@ TEST_F(Keys, ExtendedKeysChangeNoField) {
 TEST_F(Keys, TildeAndBracesAreTyped) {
   ASSERT_TRUE(EditInputPath());
   Session.SendKeys(std::string(15, '\x7f') + "~/{a|b}.txt\r");
-  ASSERT_TRUE(Session.WaitForText(7, 29, "~/{a|b}.txt\xDB"));
+  // Enter leaves the field: the strip follows the text.
+  ASSERT_TRUE(Session.WaitFor(
+      [&] {
+        return Session.TextAt(7, 29, 11) == "~/{a|b}.txt" && LooksAsStrip(Session, 18, 29, 72);
+      },
+      "the typed path and the strip after it"));
 }
 
 // ---- Pointer ------------------------------------------------------------------------------
@@ -323,6 +329,30 @@ TEST_F(Keys, MotionReportsWithButtonBitsAfterAClickDoNothing) {
   Session.SendMouse(MouseAction::Press, MouseButton::Left, 12, 18);
   ASSERT_TRUE(WaitForStatus(Session, "\"CAN`T READ FROM INPUT FILE\""));
   Session.SendMouse(MouseAction::Release, MouseButton::Left, 12, 18);
+}
+
+// ---- A burst of keys ----------------------------------------------------------------------
+
+// Every toggle waits 300 ms. The queue holds fifteen keys, as the BIOS buffer did, so after 300
+// Alt+K in one burst Ctrl+C still ends the program within the time of fifteen toggles, not of
+// three hundred.
+TEST_F(Keys, CtrlCAfterABurstOfTogglesEndsWithinFifteenOfThem) {
+  std::string burst;
+  for (int i = 0; i < 300; ++i)
+    burst += "\x1bk";
+  Session.SendKeys(burst);
+  ASSERT_TRUE(DirectionTurned("the first Alt+K of the burst"));
+  ASSERT_TRUE(Session.WaitForInputRead(15 * 300 + 5000));
+  auto sent = std::chrono::steady_clock::now();
+  Session.SendKeys("\x03");
+  ExitStatus status = Session.WaitForExit(15 * 300 + 5000);
+  auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+          .count();
+  ASSERT_TRUE(status.Exited) << Describe(status);
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_TRUE(ShowsExitScreen(Session.Screen())) << Session.Diagnostics();
+  EXPECT_LT(took, 15 * 300 + 2000);
 }
 
 }  // namespace

@@ -39,9 +39,13 @@ TEST(Letters, APolishPathNameAndPasswordTypedCodeAsTheCommandLineDoes) {
   // Tab edits the password, then the input path and the output path, each emptied first.
   session.SendKeys("\thasło\t" + std::string(15, '\x7f') + name + "\t" + std::string(14, '\x7f') +
                    "wynik_ż.zrb\r");
-  ASSERT_TRUE(WaitForUtf8(session, 7, 33, "wynik_ż.zrb" + Block, 12));
-  EXPECT_EQ(session.Utf8At(7, 29, 22), name + Block);
-  EXPECT_EQ(session.Utf8At(60, 16, 6), "*****" + Block);
+  // Enter leaves the output path: the strip follows each field's text.
+  ASSERT_TRUE(WaitForUtf8(session, 7, 33, "wynik_ż.zrb", 11));
+  ASSERT_TRUE(session.WaitFor([&] { return LooksAsStrip(session, 18, 33, 72); }, "the strip"));
+  EXPECT_EQ(session.Utf8At(7, 29, 21), name);
+  EXPECT_TRUE(LooksAsStrip(session, 28, 29, 72));
+  EXPECT_EQ(session.Utf8At(60, 16, 5), "*****");
+  EXPECT_TRUE(LooksAsStrip(session, 65, 16, 70));
   session.SendKeys("\x1bs");
   ASSERT_TRUE(WaitForStatus(session, Done));
   EXPECT_EQ(session.Utf8At(31, 10, 22), "Nazwa: zażółć gęślą ja");

@@ -1,7 +1,14 @@
 // Windows smaller than the screen: a view of it that the wheel scrolls and that follows the
 // caret, the dialogs and the run; the notice of a window too small for a view, which holds the
 // program; and resizing at any moment.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "coding_e2e.h"
 
@@ -22,6 +29,57 @@ void Click(PtySession& session, int column, int row) {
   session.SendMouse(MouseAction::Press, MouseButton::Left, column, row);
   session.SendMouse(MouseAction::Release, MouseButton::Left, column, row);
 }
+
+// An input that lasts as long as the test wants, however fast the machine: a named pipe whose
+// writer trickles its pieces (a run that waits in a read could answer nothing) until let go,
+// then sends the rest at once. Always the same bytes in all.
+class HeldPipe {
+ public:
+  static constexpr int PieceSize = 64 << 10;
+  static constexpr int Pieces = 2048;  // 128 MiB: twenty seconds of trickle at the most
+
+  explicit HeldPipe(std::string path) : Path(std::move(path)) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Made = mkfifo(Path.c_str(), 0600) == 0;
+    Writer = std::thread([this] { Write(); });
+  }
+  ~HeldPipe() {
+    LetGo();
+    Stopped = true;
+    Writer.join();
+    unlink(Path.c_str());
+  }
+  void LetGo() { Released = true; }
+  bool Made = false;
+  const std::string Path;
+
+ private:
+  // Waits for the program to open the pipe, or for the test to end.
+  int OpenForWriting() {
+    while (Made && !Stopped) {
+      int fd = open(Path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+      }
+      usleep(5000);
+    }
+    return -1;
+  }
+  void Write() {
+    int fd = OpenForWriting();
+    if (fd < 0) return;
+    const std::string piece = Pattern(PieceSize);
+    for (int sent = 0; sent < Pieces; ++sent) {
+      if (!Released) usleep(10000);
+      if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+    }
+    close(fd);
+  }
+  std::atomic<bool> Released{false};
+  std::atomic<bool> Stopped{false};
+  std::thread Writer;
+};
 
 void Wheel(PtySession& session, MouseButton direction, int notches, int modifiers = 0) {
   for (int i = 0; i < notches; ++i)
@@ -243,30 +301,31 @@ TEST(SmallWindow, CtrlCOrEscUnderTheNoticeEndsTheProgramWhereverItIs) {
 // run with the same screen as a run left alone.
 TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   TempDir dir;
-  constexpr long long Size = 512LL << 20;
-  SparseFile(dir / "big", Size);
   std::string out = dir / "out";
-  auto start = [&](PtySession& session) {
+  auto start = [&](PtySession& session, const std::string& input) {
     ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
-    FillFields(session, dir / "big", out);
+    FillFields(session, input, out);
     ASSERT_TRUE(session.WaitForText(7, 33, out));
     session.SendKeys("\x1bs");
     ASSERT_TRUE(WaitForStatus(session, "Kodowanie...         "));
   };
   ScreenGrid want;
   {
+    HeldPipe input(dir / "in");
+    ASSERT_TRUE(input.Made);
     PtySession alone(Window(80, 50));
-    start(alone);
-    // Half a gigabyte twice under the sanitizers: longer than the usual wait on a busy machine.
+    start(alone, input.Path);
+    input.LetGo();
     ASSERT_TRUE(WaitForStatusLong(alone, "Zakonczono pomyslnie "));
-    ASSERT_TRUE(alone.WaitForText(67, 45, "100 %"));
     want = alone.Screen();
     alone.SendKeys("\x1b");
     ASSERT_TRUE(alone.WaitForExit().Exited);
   }
 
+  HeldPipe input(dir / "in");
+  ASSERT_TRUE(input.Made);
   PtySession resized(Window(80, 50));
-  start(resized);
+  start(resized, input.Path);
   // The run's status line and bar stay in view: screen columns 7 to 66 and rows 26 to 45, the
   // status line (row 42) on window row 17 and the bar (row 45) on the last.
   resized.Resize(60, 20);
@@ -279,17 +338,21 @@ TEST(SmallWindow, ResizingDuringARunKeepsTheScreenWhole) {
   resized.Resize(80, 24);
   ASSERT_TRUE(resized.WaitForText(7, 21, "Kodowanie."));
   EXPECT_TRUE(WaitForGlyph(resized, 7, 24, 186, "the bar's row"));
+  input.LetGo();
   resized.Resize(80, 50);
   ASSERT_TRUE(WaitForStatusLong(resized, "Zakonczono pomyslnie "));
   ASSERT_TRUE(resized.WaitForText(67, 45, "100 %"));
-  // Cell for cell as the eye sees them (the window drawn whole against one drawn by changes).
+  // Cell for cell as the eye sees them (the window drawn whole against one drawn by changes),
+  // but for the Info panel's time and date: a pipe's follow its writes.
   ScreenGrid got = resized.Screen();
   for (int row = 1; row <= 50; ++row)
     for (int column = 1; column <= 80; ++column)
-      ASSERT_EQ(LookOf(got.Cell(column, row)), LookOf(want.Cell(column, row)))
-          << "at " << column << "," << row << "\n"
-          << got.Text();
-  EXPECT_EQ(fs::file_size(out), static_cast<uintmax_t>(Size + 3));
+      if (row != 16 && row != 18) {
+        ASSERT_EQ(LookOf(got.Cell(column, row)), LookOf(want.Cell(column, row)))
+            << "at " << column << "," << row << "\n"
+            << got.Text();
+      }
+  EXPECT_EQ(fs::file_size(out), uintmax_t{HeldPipe::PieceSize} * HeldPipe::Pieces + 3);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,17 @@ bool WatchedHandle(int handle) {
   return handle >= 0 && handle < MaxHandles && shim.Tracked[handle];
 }
 
+// A path under the directory, a name relative to a handle opened there, or a watched handle's
+// entry in /proc.
+bool WatchedAt(int dirfd, const char* path) {
+  if (Watched(path)) return true;
+  if (path == nullptr) return false;
+  if (path[0] != '/') return WatchedHandle(dirfd);
+  constexpr char Proc[] = "/proc/self/fd/";
+  if (std::strncmp(path, Proc, sizeof Proc - 1) != 0) return false;
+  return WatchedHandle(static_cast<int>(std::strtol(path + sizeof Proc - 1, nullptr, 10)));
+}
+
 void Track(int handle, bool on) {
   if (handle >= 0 && handle < MaxHandles) shim.Tracked[handle] = on;
 }
@@ -107,7 +119,7 @@ bool Unnamed(int flags) {
 
 int OpenAt(const char* name, int dirfd, const char* path, int flags, mode_t mode) {
   using OpenAtFn = int (*)(int, const char*, int, ...);
-  bool watched = Watched(path) || (path != nullptr && path[0] != '/' && WatchedHandle(dirfd));
+  bool watched = WatchedAt(dirfd, path);
   if (watched && Unnamed(flags) && shim.NoTmpfile) {
     errno = EOPNOTSUPP;
     return -1;
@@ -213,7 +225,7 @@ int lstat64(const char* path, struct stat64* info) {
 }
 
 int faccessat(int dirfd, const char* path, int mode, int flags) {
-  if (Watched(path) && Fails("faccessat")) return -1;
+  if (WatchedAt(dirfd, path) && Fails("faccessat")) return -1;
   return Real<int (*)(int, const char*, int, int)>("faccessat")(dirfd, path, mode, flags);
 }
 
@@ -266,7 +278,7 @@ int fcntl64(int handle, int command, ...) {
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-  if ((Watched(newpath) || WatchedHandle(olddirfd)) && Fails("linkat")) return -1;
+  if ((WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath)) && Fails("linkat")) return -1;
   return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
                                                                           newdirfd, newpath, flags);
 }
@@ -274,6 +286,50 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
 int rename(const char* from, const char* to) {
   if ((Watched(from) || Watched(to)) && Fails("rename")) return -1;
   return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromdirfd, const char* from, int todirfd, const char* to) {
+  if ((WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to)) && Fails("renameat")) return -1;
+  return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd,
+                                                                       to);
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  if (WatchedAt(dirfd, path) && Fails("unlinkat")) return -1;
+  return Real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+}
+
+int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
+  if (WatchedAt(dirfd, path) && Fails("fstatat")) return -1;
+  return Real<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirfd, path, info, flags);
+}
+
+int fstatat64(int dirfd, const char* path, struct stat64* info, int flags) {
+  if (WatchedAt(dirfd, path) && Fails("fstatat")) return -1;
+  return Real<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dirfd, path, info,
+                                                                           flags);
+}
+
+ssize_t readlinkat(int dirfd, const char* path, char* text, size_t size) {
+  if ((WatchedHandle(dirfd) || WatchedAt(dirfd, path)) && Fails("readlinkat")) return -1;
+  return Real<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat")(dirfd, path, text, size);
+}
+
+ssize_t listxattr(const char* path, char* names, size_t size) {
+  if (WatchedAt(AT_FDCWD, path) && Fails("listxattr")) return -1;
+  return Real<ssize_t (*)(const char*, char*, size_t)>("listxattr")(path, names, size);
+}
+
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
+  if (WatchedAt(AT_FDCWD, path) && Fails("getxattr")) return -1;
+  return Real<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr")(path, name, value,
+                                                                                size);
+}
+
+int fsetxattr(int handle, const char* name, const void* value, size_t size, int flags) {
+  if (WatchedHandle(handle) && Fails("fsetxattr")) return -1;
+  return Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(handle, name, value,
+                                                                                size, flags);
 }
 
 int unlink(const char* path) {

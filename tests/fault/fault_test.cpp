@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -23,6 +24,7 @@
 
 #include "coding/password_key.h"
 #include "tests/e2e/coding_e2e.h"
+#include "tests/e2e/immutable.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ struct RunSetup {
 
 struct Outcome {
   Ending End = Ending::Wrong;
+  int Code = -1;  // the exit code
   std::string Detail;
   std::vector<std::string> Calls;  // "N name", as the shim logged them
 };
@@ -149,6 +152,7 @@ Outcome Judge(const Scene& scene, const RunSetup& setup, const ExitStatus& statu
     return outcome;
   }
   int code = status.Code;
+  outcome.Code = code;
   bool refusal =
       refusedOnScreen || (code == 1 && (Has(screen, CannotWrite) || Has(screen, CannotRead)));
   if (code == 0 && !refusal) {
@@ -290,16 +294,23 @@ TEST_P(Sweep, EveryFileCallFailedInTurnEndsInOneOfThreeWays) {
     EXPECT_TRUE(Has(all, c.NoTmpfile || oldOutput ? "rename" : "linkat")) << all;
     for (size_t n = 1; n <= calls.size(); ++n) {
       if (static_cast<int>(n % Shards) != c.Shard) continue;
-      for (int error : {EIO, ENOSPC}) {
+      for (int error : {EIO, ENOSPC, EINTR}) {
         setup.FailAt = static_cast<long>(n);
         setup.Error = error;
         Outcome outcome = RunOnce(setup);
         runs++;
         std::string call = CallName(calls[n - 1]);
         tally[call][NameOf(outcome.End)]++;
-        EXPECT_NE(outcome.End, Ending::Wrong)
-            << "call " << calls[n - 1] << " failed with " << (error == EIO ? "EIO" : "ENOSPC")
-            << (oldOutput ? ", older output" : ", new output") << ": " << outcome.Detail;
+        std::string what = "call " + calls[n - 1] + " failed with " + strerrorname_np(error) +
+                           (oldOutput ? ", older output: " : ", new output: ") + outcome.Detail;
+        EXPECT_NE(outcome.End, Ending::Wrong) << what;
+        // An interrupted call is made again; a device error is never a refused access.
+        if (error == EINTR) {
+          EXPECT_EQ(outcome.End, Ending::Success) << what;
+        }
+        if (error == EIO && outcome.End == Ending::RuntimeError) {
+          EXPECT_NE(outcome.Code, 5) << what;
+        }
       }
     }
   }
@@ -581,6 +592,77 @@ TEST(FaultsBreak, AnEndMidRunLeavesTheOlderFileAndNoStrayFile) {
         EXPECT_EQ(ReadFile(dir / "out"), OldBytes);
         EXPECT_EQ(NamesIn(dir.Path), (std::vector<std::string>{"big", "out"}));
       }
+}
+
+// ---- Where the older file cannot be kept safe --------------------------------------------
+
+// A directory that takes no new file, with a writable older file in it: that file could only
+// be emptied and written in place, so the run is refused before anything is written, with the
+// reason on standard error. Esc, a break signal and a full disk at any of the run's file calls
+// all leave it byte for byte.
+TEST(FaultsReadOnlyDirectory, TheOlderFileKeepsEveryByteWhateverEndsTheRun) {
+  Scene scene(true);
+  Immutable directory(scene.Dir.Path.string());
+  if (!directory.Held()) GTEST_SKIP() << "no immutable flag here";
+  RunOptions options = Velmo({"+c", scene.Dir / "in", scene.Dir / "out", Password});
+  for (int end : {0, SIGTERM}) {
+    SCOPED_TRACE(end == 0 ? "Esc" : "SIGTERM");
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForText(7, 33, CannotWrite));
+    if (end == 0) {
+      session.SendKeys("\x1b");
+      ExitStatus status = session.WaitForExit();
+      // A refused command-line run ended by the user is no success.
+      EXPECT_TRUE(status.Exited && status.Code == 1) << Describe(status);
+    } else {
+      session.Signal(end);
+      ExpectBreakEnd(session);
+    }
+    EXPECT_EQ(UntouchedOrWhy(scene, true), "");
+  }
+  RunSetup setup;
+  setup.OldOutput = true;
+  std::string log = scene.Dir.Path.string() + ".log";
+  RedirectedRun counted = RunRedirected(UnderShim(scene, setup, log), Redirection{}, RunTimeoutMs);
+  EXPECT_EQ(counted.Status.Code, 1);
+  EXPECT_TRUE(Has(counted.Stderr, "no file can be created in its directory")) << counted.Stderr;
+  size_t calls = Lines(ReadFile(log)).size();
+  std::remove(log.c_str());
+  ASSERT_GE(calls, 10u);
+  setup.Error = ENOSPC;
+  for (size_t n = 1; n <= calls; ++n) {
+    setup.FailAt = static_cast<long>(n);
+    RedirectedRun run = RunRedirected(UnderShim(scene, setup, log), Redirection{}, RunTimeoutMs);
+    std::remove(log.c_str());
+    ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+    EXPECT_NE(run.Status.Code, 0) << "call " << n;
+    EXPECT_EQ(UntouchedOrWhy(scene, true), "") << "call " << n;
+  }
+}
+
+// A dangling link as the output: its target is written unnamed in the target's directory and
+// named only at the end, so a break leaves the link dangling and nothing else; a complete run
+// creates the target and keeps the link.
+TEST(FaultsBreak, ABreakLeavesADanglingLinkDangling) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  std::filesystem::create_symlink("target", dir / "out");
+  Background child =
+      Launch(Velmo({"+c", dir / "big", dir / "out", Password}), dir.Path.string() + ".log");
+  ASSERT_GT(child.Pid, 0);
+  EXPECT_TRUE(Within(RunTimeoutMs, [&] { return BytesWritten(child.Pid) > (4 << 20); }));
+  kill(child.Pid, SIGTERM);
+  ExpectBreakEnd(child);
+  std::remove(child.Log.c_str());
+  EXPECT_EQ(NamesIn(dir.Path), (std::vector<std::string>{"big", "out"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out"));
+
+  WriteFile(dir / "in", Pattern(1000));
+  RedirectedRun run =
+      RunRedirected(Velmo({"+c", dir / "in", dir / "out", Password}), Redirection{}, RunTimeoutMs);
+  EXPECT_EQ(run.Status.Code, 0) << run.Stderr;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "target"), Coded(Pattern(1000)));
 }
 
 }  // namespace

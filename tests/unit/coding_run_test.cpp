@@ -68,6 +68,8 @@ class CodingRun : public ::testing::Test {
     OutputPathField.Text = StrOf("");
     CodeModeBox.Checked = true;
     StatusLine = TextLabel{};
+    // A file an earlier test's output replaced, still held as the program holds one.
+    ReleaseReplacedFile();
   }
 
   void TearDown() override { fs::remove_all(Dir); }

@@ -3,12 +3,14 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -25,6 +27,7 @@
 #include "device/streams.h"
 #include "device/terminal.h"
 #include "device/wait.h"
+#include "tests/e2e/immutable.h"
 
 namespace {
 
@@ -398,6 +401,42 @@ TEST_F(Files, AnOutputThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
+// What a command prints on standard output.
+std::string Printed(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char chunk[256];
+  size_t count = 0;
+  while ((count = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    text.append(chunk, count);
+  pclose(pipe);
+  return text;
+}
+
+// A replacement keeps the older file's ACL (an entry for another user, none for the owning
+// group) and its other extended attributes, as a write in place would have.
+TEST_F(Files, AReplacementKeepsTheAclAndExtendedAttributes) {
+  std::string old = Make("old.out", "old bytes");
+  chmod(old.c_str(), 0640);
+  if (std::system(("setfacl -m u:12345:r--,g::--- " + old + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no setfacl (package acl) or no ACLs on this file system";
+  ASSERT_EQ(setxattr(old.c_str(), "user.velmo", "kept", 4, 0), 0);
+  std::string acl = Printed("getfacl --omit-header --numeric " + old);
+  ASSERT_NE(acl.find("user:12345:r--"), std::string::npos) << acl;
+  ino_t before = InodeOf(old);
+  Bind(Target, old);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "new bytes");
+  CloseFile(Target);
+  EXPECT_NE(InodeOf(old), before);
+  EXPECT_EQ(ReadAll(old), "new bytes");
+  EXPECT_EQ(Printed("getfacl --omit-header --numeric " + old), acl);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(old.c_str(), "user.velmo", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
 // A dropped output leaves nothing: no new file, an old one as it was, a device and a link to
 // it in place; and a file moved to the output's name meanwhile is not erased.
 TEST_F(Files, DiscardLeavesTheOutputsNameAsItWas) {
@@ -478,30 +517,10 @@ TEST_F(Files, APipeWithoutAReaderIsRefused) {
   close(reader);
 }
 
-// The immutable flag holds for root too, so it stands for a directory where no file can be
-// created and a file that may not be written.
-class Immutable {
- public:
-  explicit Immutable(const std::string& path) : Path(path) { Set(true); }
-  ~Immutable() { Set(false); }
-  bool Held() const { return held; }
-
- private:
-  void Set(bool on) {
-    int handle = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (handle < 0) return;
-    int flags = 0;
-    if (ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      if (ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0 && on) held = true;
-    }
-    close(handle);
-  }
-  std::string Path;
-  bool held = false;
-};
-
-TEST_F(Files, AnOutputWhereNoFileCanBeCreatedIsWrittenDirectly) {
+// An older file in a directory that takes no new file could only be emptied and written in
+// place: it is refused with access denied and keeps its bytes, and the reason is kept for
+// standard error.
+TEST_F(Files, AnOlderFileWhereNoFileCanBeCreatedIsRefused) {
   std::string old = Make("old.out", "old bytes");
   std::string locked = Make("locked.out", "locked");
   {
@@ -513,15 +532,9 @@ TEST_F(Files, AnOutputWhereNoFileCanBeCreatedIsWrittenDirectly) {
   EXPECT_EQ(ReadAll(locked), "locked");
   Immutable directory(Dir);
   Bind(Target, old);
-  ASSERT_EQ(CreateFile(Target), 0);
-  EXPECT_EQ(ReadAll(old), "");  // emptied at once, as it can only be written in place
-  WriteText(Target, "direct");
-  CloseFile(Target);
-  EXPECT_EQ(ReadAll(old), "direct");
-  ASSERT_EQ(CreateFile(Target), 0);
-  WriteText(Target, "dropped");
-  DiscardFile(Target);
-  EXPECT_EQ(ReadAll(old), "");  // no partial output left where the old one was
+  EXPECT_EQ(CreateFile(Target), 5);
+  EXPECT_FALSE(Target.Open);
+  EXPECT_EQ(ReadAll(old), "old bytes");
   Bind(Target, Dir + "/new.out");
   EXPECT_EQ(CreateFile(Target), 5);
   EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"locked.out", "old.out"}));
@@ -675,6 +688,11 @@ TEST(FilesCommandLine, ThePasswordIsWipedFromTheArgumentList) {
   EXPECT_STREQ(argv[2], "in.txt");
   EXPECT_STREQ(argv[3], "out.txt");
   EXPECT_TRUE(StrIs(ParameterText(3), "out.txt"));
+  Str field{};
+  MovePassword(field);
+  EXPECT_TRUE(StrIs(field, "tajne haslo"));
+  EXPECT_EQ(ParameterText(4).Length, 0);  // the kept copy is gone once moved
+  SetParameters(1, argv.data());          // no command-line run for the tests after this one
 }
 
 }  // namespace

@@ -345,15 +345,21 @@ TEST_F(Input, APressAndItsReleaseInOneReadShowTheClickUntilTheNextLook) {
   EXPECT_EQ(LatestPointer(State).Buttons, 1);
 }
 
-TEST_F(Input, KeyQueueIsBoundedAndKeepsExtendedKeysWhole) {
+// Fifteen keys, as the BIOS buffer held; an extended key is one of them, with both its codes.
+TEST_F(Input, KeyQueueHoldsFifteenKeysAndKeepsExtendedKeysWhole) {
   std::vector<int> codes = Decode(std::string(300, 'k'));
-  EXPECT_EQ(codes.size(), 256u);
+  EXPECT_EQ(codes.size(), 15u);
 
-  codes = Decode(std::string(255, 'k') + "\033[A");  // no room for both codes of Up
-  EXPECT_EQ(codes.size(), 255u);
-  EXPECT_EQ(codes.back(), 'k');
+  codes = Decode(std::string(14, 'k') + "\033[A\033[B");  // Up fits, Down does not
+  EXPECT_EQ(codes.size(), 16u);
+  EXPECT_EQ(codes[14], 0);
+  EXPECT_EQ(codes[15], 72);
   Feed("ab\033[A", 0);
   EXPECT_TRUE(KeyQueued(State));
+  EXPECT_EQ(TakeKey(State), 'a');
+  EXPECT_EQ(TakeKey(State), 'b');
+  EXPECT_EQ(TakeKey(State), 0);
+  EXPECT_TRUE(KeyQueued(State));  // the scan code is still to come
   DiscardKeys(State);
   EXPECT_FALSE(KeyQueued(State));
 }

@@ -59,8 +59,15 @@ const ButtonRow ButtonRows[] = {
     {&CloseButton, "Close", 72, 4, 6, 15, 73, 10, 1},
 };
 
-TEST(BuildMainScreen, FillsEveryRecord) {
+// The status line is no part of the layout: it starts zeroed, as at the program's start, and
+// only a run fills it (other tests in this process may have run one).
+void BuildAsAtStart() {
+  StatusLine = TextLabel{};
   BuildMainScreen();
+}
+
+TEST(BuildMainScreen, FillsEveryRecord) {
+  BuildAsAtStart();
   EXPECT_EQ(ScreenRows(), 50);
   EXPECT_EQ(MainFrame.X, 1);
   EXPECT_EQ(MainFrame.Y, 1);
@@ -207,7 +214,7 @@ TEST(BuildMainScreen, DrawsTheScreen) {
 }
 
 TEST(RedrawMainScreen, GivesTheClearedScreenBack) {
-  BuildMainScreen();
+  BuildAsAtStart();
   auto built = ScreenSnapshot();
   SetTextColor(7);
   SetBackground(7);

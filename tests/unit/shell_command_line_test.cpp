@@ -27,4 +27,5 @@ TEST(ShellCommandLine, AWordLongerThanATextMakesTheLineAWrongOne) {
   line[3] = tooLong.data();
   SetParameters(5, line);
   EXPECT_FALSE(CommandLineFits());
+  SetParameters(1, line);  // no command-line run for the tests after this one
 }

@@ -31,6 +31,7 @@ TEST(TerminalWrite, AFullOutputInterruptedBySignalsStillGetsEveryByte) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ReadEnd = fds[0];
+  ReceivedCount = 0;  // the test may run more than once in the process
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
   std::vector<char> data(Total);

@@ -8,9 +8,19 @@
 #include <vector>
 
 #include "device/console.h"
+#include "device/input.h"
+#include "device/wait.h"
+
+// Input an earlier test in this process left behind (a key, a held button, an Esc still being
+// decided) goes, as at the program's start.
+inline void ForgetEarlierInput() {
+  TerminalInput = InputState{};
+}
 
 // An 80x50 screen of light grey blanks, current colours black on light grey.
+
 inline void FreshScreen() {
+  ForgetEarlierInput();
   SetTextMode(TextMode80x50);
   SetBackground(7);
   SetTextColor(0);
@@ -19,6 +29,7 @@ inline void FreshScreen() {
 
 // The 80x50 screen as the main screen clears it: light grey blanks in the start-up ink.
 inline void ClearTestScreen() {
+  ForgetEarlierInput();
   SetTextMode(TextMode80x50);
   SetBackground(7);
   ClearScreen();

@@ -224,9 +224,13 @@ TEST(DrawPathField, LettersOutsideAsciiTakeOneCellEach) {
 TEST(EntryFields, LettersCountOnceForWidthAndMask) {
   SetUpRing();
   InputPathField.Active = true;
-  InputPathField.Text = StrOf("");
+  // 60 letters there and 10 typed (the key queue holds 15): five of them find no room.
+  std::string letters;
+  for (int i = 0; i < 60; ++i)
+    letters += "\xc5\xbc";
+  InputPathField.Text = StrOf(letters.c_str());
   std::string typed;
-  for (int i = 0; i < 70; ++i)
+  for (int i = 0; i < 10; ++i)
     typed += "\xc5\xbc";
   SimulateInput((typed + "\r").c_str());
   DrawPathField(InputPathField);
@@ -400,14 +404,13 @@ size_t StackUsedWithTabs(int tabs) {
 }
 
 TEST(NextField, ARunOfTabsDoesNotDeepenTheStack) {
-  // The key queue holds 256 codes: 255 Tabs and the Enter that ends the run.
-  size_t few = StackUsedWithTabs(3);
-  size_t many = StackUsedWithTabs(255);
+  // The key queue holds 15 keys: 14 Tabs and the Enter that ends the run.
+  size_t few = StackUsedWithTabs(2);
+  size_t many = StackUsedWithTabs(14);
   EXPECT_GT(few, 256u);
   // The device layer's occasional look at the terminal goes a little deeper; a call level per
-  // Tab would add hundreds of bytes 252 times.
-  EXPECT_LE(many, few + 4096) << "3 Tabs used " << few << " bytes, 255 Tabs " << many;
-  // 255 steps round the ring from the password: 85 full turns, and the focus is back there.
+  // Tab would add hundreds of bytes 12 times.
+  EXPECT_LE(many, few + 1024) << "2 Tabs used " << few << " bytes, 14 Tabs " << many;
   EXPECT_FALSE(PasswordEntry.Active);
 }
 
