@@ -12,6 +12,8 @@
 #include "device/console.h"
 #include "device/pacing.h"
 #include "device/terminal.h"
+#include "device/terminal_state.h"
+#include "device/wait.h"
 
 namespace {
 
@@ -71,6 +73,11 @@ bool ReadUntil(PipeChild& child, const std::string& text, size_t from = 0, int l
 
 // The program's side: a screen, then passes that end in the wait until q comes.
 [[noreturn]] void DrawAndWaitForQ(int input, int output) {
+  // As a fresh process would: no terminal taken, no input left and no file bytes moved by an
+  // earlier test.
+  Term = TerminalState{};
+  Term.LookedFiles = FileActivityCount();
+  TerminalInput = InputState{};
   OpenTerminalOn(input, output);
   SetTextMode(TextMode80x25);
   MoveCursor(10, 5);
@@ -124,7 +131,7 @@ TEST(TerminalPipe, FramesGoOutTheWaitSleepsAndTheHandBackLeavesTheScreen) {
   ASSERT_TRUE(ReadUntil(child, "\x1b[?1049l", mark));
   size_t handedBack = child.Seen.find("\x1b[?1049l", mark);
   // The final screen on the normal screen, after the hand-back.
-  ASSERT_TRUE(ReadUntil(child, "FewPasses", handedBack));
+  ASSERT_TRUE(ReadUntil(child, "FewPasses", handedBack)) << child.Seen.substr(handedBack);
   EXPECT_NE(child.Seen.find("PipeFrame", handedBack), std::string::npos);
   for (const char* mode : {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?1004l", "\x1b[?25h"})
     EXPECT_NE(child.Seen.find(mode, mark), std::string::npos) << mode + 1;
