@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Velmo: codes and decodes one file with a password, on a full-screen text display.
 #include "device/program.h"
 #include "shell/command_words.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coding run: the checks before anything is written, then the byte loop.
 //
 // Sections: messages; checks; progress; the loop; the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coding run behind the Start button: Info panel, signature check, output creation and
 // the byte loop with its progress bar, Close button and Esc.
 #pragma once

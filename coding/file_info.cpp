@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source file information: name, size, attributes, time and date of the input file.
 #include "coding/file_info.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source file information: the Info panel's five lines about the input file.
 #pragma once
 

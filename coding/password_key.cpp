@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password key and the coded file format.
 #include "coding/password_key.h"
 

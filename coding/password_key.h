@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password key and the coded file format: "ZRB" then every source byte xor the mask.
 #pragma once
 

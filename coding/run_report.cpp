@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line on standard error for the end of a run.
 #include "coding/run_report.h"
 

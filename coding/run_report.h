@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ended, for a session started with the four words: a script reads it as the exit
 // code and one line on standard error. Runs of a session started without words report nothing.
 #pragma once

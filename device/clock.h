@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monotonic clock, for waits and for time-based animation such as the caret's blink.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's cell grid and its writing rules. The terminal module mirrors this grid; the
 // keyboard calls hand over to the input decoder.
 #include "device/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console and keyboard services: the program's screen as a grid of cells (as video memory
 // was), one cursor, one current text colour and background, and a polled keyboard.
 // Everything above device/ draws through these calls; the terminal module mirrors the grid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's state, shared inside device/ with the presenter. Everyone else uses the calls
 // of console.h.
 #pragma once

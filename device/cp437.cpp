@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/cp437.h"
 
 // clang-format off

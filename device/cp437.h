@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the glyph set of the program's screen and texts, in Unicode terms.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The latest failure of a file call.
 #include "device/file_failure.h"
 

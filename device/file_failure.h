@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The latest failure of a file call in words a user can act on: which file, read or written,
 // and the system's reason, for the line on standard error.
 #pragma once

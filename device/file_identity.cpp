@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two bound files name one file on disk.
 #include "device/file_identity.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two bound files name one file on disk, by its device and inode, so that a hard or
 // symbolic link to a file counts as that file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services over POSIX.
 //
 // Sections: error codes; calls retried after a signal; paths; code locations; open writers;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services: files of one-byte records over POSIX, buffered so that the program's one-byte
 // reads and writes are not each a system call; attributes and DOS time stamps; the fatal
 // input/output error path. The command line and the program's end are in program.h.

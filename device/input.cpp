@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input decoder: bytes from the terminal become the DOS key codes the program reads
 // and the pointer state the mouse driver reports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of terminal input: bytes from the terminal become DOS key codes in the key queue
 // and pointer reports in the pointer state. The decoder survives any byte stream: a sequence
 // it does not know is swallowed whole. Every call works on the state record it is given, so a

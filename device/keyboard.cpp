@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard calls and the waits: the screen is brought up to date before anything waits,
 // and a wait for a key sleeps in poll() until the terminal sends something.
 #include "device/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key codes the program acts on, as ReadKeyCode gives them. A key without a character
 // reads as KeyExtended and then its scan code, so several keys share one code: Alt+K's scan
 // code is "%", Alt+U's is Ctrl+V, Alt+O's is Ctrl+X, and Ctrl+H is Backspace.

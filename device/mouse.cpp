@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse driver interface over the terminal's pointer reports. The terminal reports whole
 // cells of its window, which the view maps to cells of the screen; the driver's units are 8
 // per cell, so a cell's report reads as its top-left unit.

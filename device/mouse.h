@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse driver interface. The driver is present exactly when standard input and standard
 // output are both terminals; its pointer reports arrive through the terminal. Positions are in
 // driver units, 8 per cell; without a driver every operation is inert and every test false.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames and their pace, and the window they go to.
 //
 //   Window size   the view of a smaller window, the notice for a tiny one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames and their pace. A frame that answers input goes at once, and so does the one after it
 // (the rest of the answer, when input came in the middle of it); frames that follow one
 // another by themselves (a run, a resize) go at most about 60 a second. Also the window's

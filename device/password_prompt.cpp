@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password from the terminal or from standard input, before the screen opens.
 #include "device/password_prompt.h"
 

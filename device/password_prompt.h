@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password read without entering the argument list: asked for at the terminal on standard
 // input without echo, or taken as one line of standard input.
 #pragma once

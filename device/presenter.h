@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presenter: the bytes that show the console grid, or the part of it in view, on a
 // terminal. A frame carries only the cells that differ from what the terminal already shows,
 // so the grid can be mirrored often and cheaply. Everything here writes into the caller's buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's end and its parameters.
 //
 // Sections: the command line; starting; the ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's end and its parameters: the command line as words, starting the device layer,
 // and every way the program ends. Any module may end the program through here; this module
 // alone knows both the terminal and the file services, which is what an end needs: outputs

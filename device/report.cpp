@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines outside the screen, on standard output and standard error.
 #include "device/report.h"
 

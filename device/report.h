@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines outside the screen: plain text on standard output (the answers to --help and
 // --version, and the bytes of --reset-terminal), and the one line on standard error that says why
 // the program failed, written once the terminal has been handed back so that it stays readable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals: the break signals, a stop from outside and the continue after it, window size
 // changes, crashes and the other signals that end a program. Handlers only set flags or hand
 // the terminal back with prepared bytes, except that a break during a file call that waits

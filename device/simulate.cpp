@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test seams: input as if typed at the terminal, and a mouse driver without a terminal.
 #include "device/simulate.h"
 

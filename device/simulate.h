@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seams for tests that drive the device layer without a terminal.
 #pragma once
 

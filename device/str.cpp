@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/str.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Str: the program's one string type. A length-prefixed run of at most 255 bytes, held in
 // place (no heap), as every caption, path, password and message is: code page 437 in the
 // program's own texts, and what the user typed or gave (UTF-8, device/utf8.h) in paths,

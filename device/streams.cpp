@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard streams and inputs that can be read only once.
 #include "device/streams.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs and outputs that are no regular files: "-" for standard input or output, and inputs
 // such as a pipe, a named pipe or a character device, which can be read only once. Such an
 // input stays open across the run's openings of it: each OpenRead starts it again at its first

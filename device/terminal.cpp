@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal: taking it and handing it back.
 //
 //   The conversation         the queries asked and the answers still to come

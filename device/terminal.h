@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real terminal behind the console: raw mode, the alternate screen, mouse and focus
 // reports and the signals, taken at the start and handed back at every end. Frames and their
 // pace are in pacing.h, the wait for input in wait.h. Only device/ uses this header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's state, shared with its signal handlers. Only terminal.cpp, pacing.cpp, wait.cpp
 // and signals.cpp use it.
 #pragma once

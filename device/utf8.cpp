@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 characters, their widths, and the cells a text takes.
 #include "device/utf8.h"
 

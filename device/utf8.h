@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's own letters: paths and passwords hold what was typed or given as UTF-8 bytes, and
 // each character of display width one takes one cell of the screen. Widths come from the C
 // library (wcwidth under a UTF-8 locale of this module's own; the program's locale stays as

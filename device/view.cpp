@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view's arithmetic, one axis at a time.
 #include "device/view.h"
 

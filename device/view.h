@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view: the part of the program's screen that a terminal window smaller than the screen
 // shows, and how it moves. Only device/ uses this header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wait for input.
 //
 //   Signals            acted on by the main line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wait: the one place the program sleeps until the terminal sends something or the next
 // thing is due. The ends of the loops' passes (AwaitInput, console.h) and the keyboard's
 // waits call it; nothing outside device/ includes this header.

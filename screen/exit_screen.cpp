@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen and the text cursor.
 #include "screen/exit_screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen, the program's ordinary end, and the text cursor's two shapes.
 #pragma once
 

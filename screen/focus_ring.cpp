@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The focus ring: the fields in their fixed order, one step a Tab.
 #include "screen/focus_ring.h"
 

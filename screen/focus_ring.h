@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The focus ring of the main screen's three entry fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen: the widget records, their layout and defaults, and the two drawings.
 #include "screen/main_screen.h"
 

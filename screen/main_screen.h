@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen: its widget records, their layout and defaults, and the two procedures that
 // put it on the display.
 #pragma once

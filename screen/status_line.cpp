@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's place and its messages.
 #include "screen/status_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line: where a run's message stands and how it shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line run: "[(-/+)c] <input_file> <output_file> <password>" fills the main
 // screen's widgets and starts one coding run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words "-" of a command-line run.
 #include "shell/command_words.h"
 

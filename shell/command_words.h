@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words "-" of a command-line run, taken before the screen opens: standard input or output
 // as the input or the output, and the password read instead of given as a word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Help and About dialogs of the main screen.
 //
 // Sections: content tables; the two dialogs.

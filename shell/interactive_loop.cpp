@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interactive loop. Each pass: show the pointer, hover colours, clicks (every one that
 // holds acts, in order), at most one key code, the key's action, then MainKey is cleared
 // unless it is Esc, which ends the program; the pass ends in the wait for input.

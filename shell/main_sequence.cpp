@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main sequence: the main screen, then by the number of parameters the command-line run,
 // the exit screen or the interactive loop.
 #include "shell/main_sequence.h"

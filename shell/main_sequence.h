@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main sequence: builds the main screen, then the command-line run, the exit screen or
 // the interactive loop, by the number of parameters.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the mouse check, the information options and the wrong command line.
 #include "shell/start.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the program's entry, its information options and the ends it alone takes.
 #pragma once
 

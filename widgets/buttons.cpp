@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push buttons in the grey and the blue style, and check boxes.
 //
 // The coding run redraws the Close button once per byte of its input, so DrawBlueButton keeps

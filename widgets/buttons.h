@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push buttons (grey and blue style) and check boxes.
 #pragma once
 

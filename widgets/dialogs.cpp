@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal dialogs.
 //
 // Sections: frame; modal loop.

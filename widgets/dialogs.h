@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal dialogs: a frame with a title bar, an OK button and one modal loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry fields: drawing, the caret's blink and the edit loop.
 //
 // Both kinds of field are drawn and edited through one view of their record; a path field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry fields. Drawing an Active field runs its edit loop. A field takes every printable
 // character of one cell, kept as its UTF-8 bytes; Width, the caret and the mask count cells
 // (device/utf8.h), and keys without a character change nothing.

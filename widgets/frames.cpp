@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Double-line frames: the box outline, group boxes with their title tab, the window frame.
 #include "widgets/frames.h"
 

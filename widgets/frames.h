@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Double-line frames: the box outline, the titled outline, group boxes and the window frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text labels.
 #include "widgets/label.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text labels: one line of text at a fixed cell, optionally on a light grey clearing strip
 // that also cuts the text to fit. Also the glyphs and the one placement rule every widget
 // shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar. The coding run calls DrawProgressBar once per byte, so a call whose fill
 // is unchanged computes the fill and stops.
 #include "widgets/progress.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar: a track that fills from the left, and an optional percentage.
 #pragma once
 

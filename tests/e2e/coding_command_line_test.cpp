@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line run from outside: round trips, refusals and what follows them, in an 80x50
 // terminal and with standard input and output redirected.
 #include <string>

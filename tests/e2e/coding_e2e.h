@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the coding and program end-to-end tests: a temporary directory with files, and
 // the program's cells as the user sees them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every end of a session and what a script reads from it: the exit code and the one line on
 // standard error. A session started with the four words ends with 0 only when its last run
 // completed; one started without words ends with 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's words "-": standard input and output as the input and the output, the
 // password read from standard input or asked for at the terminal; inputs that are no regular
 // files, read to their end; an output that is standard output itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as Unix tools behave: --help and --version, an exit code for every end, a
 // terminal that cannot show the screen (TERM=dumb), the final screen as plain text and the
 // line on standard error that says why a run failed.

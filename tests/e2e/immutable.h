@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The immutable flag, which holds for root too: set on a directory it stands for one where no
 // file can be created, on a file for one that may not be written. Taken off again at the end.
 #pragma once

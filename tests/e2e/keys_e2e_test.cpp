@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and pointer reports as real terminals send them: Alt as ESC and the key or as the
 // eighth bit, the Alt modes asked for and given back, rxvt's forms, Ctrl+Space, sequences
 // that never finish, and motion reports that carry button bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's own letters: Polish paths and passwords typed into the fields, names of any bytes
 // shown in the Info panel and the fields without moving anything, and the fields' width
 // counted in characters.

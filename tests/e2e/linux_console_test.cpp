@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TERM=linux: the program's stream read by the kernel console's rules shows, cell for cell,
 // what an xterm shows of the same screen, on the main screen and after Help has been opened
 // and closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen as the user sees it in an 80x50 terminal: frame, title row, panels, labels,
 // fields, buttons, check boxes and the empty progress bar.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second user on the machine, for tests that need one: a throwaway system account, made when
 // missing. Only root can play it; other tests skip.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Against another user of the machine: one who swaps a file and a link to a root-only file in a
 // shared sticky directory while root codes into it, and the program's own user, who must not
 // read the password from its memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seen from outside: the mouse error, the exit screen, the break, the window size
 // notice, and the terminal handed back after each end.
 #include <algorithm>

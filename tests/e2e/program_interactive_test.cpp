@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interactive program from outside: the keys of the main screen, hover colours and click
 // areas, a coding run started from the screen and cancelled with Esc, and the two dialogs.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random sessions: the real program in a pty, driven by a seeded random sequence of keys,
 // clicks, drags, the wheel, focus reports and resizes, with runs started and cancelled,
 // dialogs opened and closed, and fields edited past their width. Each session has a fresh

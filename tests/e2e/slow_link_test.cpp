@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversation with a terminal over a slow link: answers to the program's queries that come
 // late, after a short command-line run or an interactive session has ended, or split by the
 // link. Nothing of them may be echoed by the terminal once the program has given it back, nor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows smaller than the screen: a view of it that the wheel scrolls and that follows the
 // caret, the dialogs and the run; the notice of a window too small for a view, which holds the
 // program; and resizing at any moment.

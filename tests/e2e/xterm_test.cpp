@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program in a real xterm: Xvfb on a free display, xterm with its stock settings (no X
 // resources, a home of its own), keys typed through the X server with xdotool. xterm logs
 // what the program writes, which shows when each key has acted; the run's output file shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shim loaded with LD_PRELOAD into the program under test: it counts the program's file calls
 // on the paths under one directory and on the handles opened there, and makes the Nth of them
 // fail. Calls on anything else (the terminal, standard streams) pass untouched.

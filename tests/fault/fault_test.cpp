@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults from outside: every file call of a coding run made to fail in turn (through the
 // preloaded shim), a full disk, a file size limit, named pipes without a reader or with one that
 // stalls, and break signals in the middle of a run. Each run must end in one of three ways: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the terminal input decoder: what any byte stream, cut into reads at any
 // moments, may leave in the key queue and the pointer state.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds each file of the given corpus directories (or the given files) to the decoder's fuzz
 // target, so that the tests replay every input that ever broke it without libFuzzer.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end-to-end harness.
 //
 //   Code page 437      the harness's own glyph table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end-to-end harness: runs the velmo binary in a pseudo-terminal and reads its screen back
 // through libvterm, or runs it with standard input and output redirected and collects what it
 // writes. Every wait polls the program's output until a condition holds or a timeout passes.

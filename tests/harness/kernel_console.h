@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux console's reading of a stream, for the tests: a small interpreter with the
 // kernel console's SGR handling (the intensity that a bright code or SGR 1 sets and only SGR 0
 // or 22 clear, the eight colours, the blink attribute as the top bit of the cell's attribute

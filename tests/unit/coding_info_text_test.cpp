@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the Info panel: file name, numbers, size line and attribute letters.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password key, the mask byte and the signature rule of coded files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coding run and the Info panel on the in-memory screen, with real files in a temporary
 // directory.
 #include <fcntl.h>

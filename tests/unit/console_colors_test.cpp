@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames for the Linux console (TERM=linux) read back by the kernel console's own rules
 // (tests/harness/kernel_console.h), compared cell by cell with the attribute bytes the DOS
 // screen held.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's writing rules on the in-memory grid.
 #include <gtest/gtest.h>
 

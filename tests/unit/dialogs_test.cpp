@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Help and About dialogs: their cells, and how their loop ends and what it leaves in
 // MainKey.
 #include <gtest/gtest.h>

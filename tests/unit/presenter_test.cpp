@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presenter's frames read back through a terminal emulator (libvterm) give the grid again:
 // glyphs, colours in both palettes, blinking, the cursor; and frames carry only what changed.
 #include <gtest/gtest.h>

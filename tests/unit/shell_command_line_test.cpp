@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's switch word and the words too long to be taken whole.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A break signal is acted on at the next key read or write: "^C" and a line end go to the
 // cursor, waiting keys are dropped, and the program ends with code 255, its screen left behind
 // as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal over pipes, as a test gives it descriptors: the pace of frames, the wait at a
 // pass's end, and the hand-back with the final screen.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device layer on a real pseudo-terminal, inside a child process: a stop from outside hands
 // the terminal back and the continue takes it again and redraws; a crash still restores the
 // modes; mouse reports on their way at the end never reach whatever reads the terminal next; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal writes keep going until every byte is out: a terminal that takes bytes slowly
 // (non-blocking output that is full) and signals arriving meanwhile (a resize) lose nothing.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the in-memory screen back in the unit tests.
 #pragma once
 

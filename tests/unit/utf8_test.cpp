@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cells of a text from outside the program: what each byte run shows and how many cells
 // the whole takes, whatever the bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view's arithmetic: its size from the window's, the wheel's scrolling and the least move
 // that shows a rectangle, never off the screen.
 #include <gtest/gtest.h>
