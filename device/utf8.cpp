@@ -11,11 +11,18 @@ namespace {
 
 constexpr uint32_t Replacement = 0xFFFD;
 
-// Made once: C.UTF-8 is built into the C library, so this fails only on a broken system, and
-// then no character outside ASCII counts as one cell.
+// Made once, at the first use (the program has one thread): C.UTF-8 is built into the C
+// library, so this fails only on a broken system, and then no character outside ASCII counts
+// as one cell.
+locale_t Utf8 = locale_t{};
+bool Utf8Made = false;
+
 locale_t Utf8Locale() {
-  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return utf8;
+  if (!Utf8Made) {
+    Utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    Utf8Made = true;
+  }
+  return Utf8;
 }
 
 int WidthOf(uint32_t codePoint) {
