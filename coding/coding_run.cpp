@@ -34,10 +34,6 @@ constexpr const char* NoPasswordMessage = "Nie wpisano hasla.";
 constexpr const char* CompletedMessage = "Zakonczono pomyslnie ";
 constexpr const char* CancelledMessage = "Anulowano            ";
 
-bool CodeMode() {
-  return CodeModeBox.Checked;
-}
-
 // ---- Checks -------------------------------------------------------------------------------
 
 // Opens the input for the run; from here on a failing file operation is fatal.
@@ -61,10 +57,10 @@ bool InputCarriesSignature() {
 // A coded input must not be coded again, and only a coded one can be decoded.
 bool SignatureRuleHolds() {
   bool coded = InputCarriesSignature();
-  if (CodeMode() && coded) ShowStatusMessage(AlreadyCodedMessage);
-  if (!CodeMode() && !coded) ShowStatusMessage(NotCodedMessage);
-  if (CodeMode() == coded) NoteRunEnd(coded ? RunEnd::AlreadyCoded : RunEnd::NotCoded);
-  return CodeMode() != coded;
+  if (CodeMode() != coded) return true;
+  ShowStatusMessage(coded ? AlreadyCodedMessage : NotCodedMessage);
+  NoteRunEnd(coded ? RunEnd::AlreadyCoded : RunEnd::NotCoded);
+  return false;
 }
 
 // A size the system gives is the input's size; an input without one is empty only when its
@@ -279,10 +275,13 @@ void FinishRun() {
 
 }  // namespace
 
+bool CodeMode() {
+  return CodeModeBox.Checked;
+}
+
 // ---- The run ------------------------------------------------------------------------------
 
 void RunCoding() {
-  KeepSecret(&PasswordEntry.Text, sizeof PasswordEntry.Text);
   // From the status line at column 7 of row 42 to the bar's percentage.
   KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
   if (!ShowFileInfo(InputPathField.Text)) {

@@ -12,6 +12,9 @@ extern FileVar OutputFile;
 // The latest key read during the loop; 27 cancels the run.
 extern uint8_t RunKey;
 
+// The run's direction: the Koduj / Dekoduj box checked codes.
+bool CodeMode();
+
 // Codes or decodes the input path's file into the output path's file with the password, in
 // the direction of CodeMode. Returns, except on a click on Close during the loop and at the end
 // of a command-line run that reached the loop: both end the program through the exit screen.

@@ -4,6 +4,7 @@
 
 #include "coding/coding_run.h"
 #include "coding/file_info.h"
+#include "coding/password_key.h"
 #include "device/file_failure.h"
 #include "device/program.h"
 #include "screen/main_screen.h"
@@ -26,15 +27,12 @@ constexpr NamedEnd NamedEnds[] = {
     {RunEnd::Cancelled, true, "cancelled with Esc; ", " was not written"},
 };
 
-bool CodeMode() {
-  return CodeModeBox.Checked;
-}
-
 // The bytes the output holds: the signature and the masked bytes when coding, the masked bytes
 // alone when decoding.
 int64_t OutputBytes(int64_t inputBytes) {
-  if (CodeMode()) return inputBytes + 3;
-  return inputBytes > 3 ? inputBytes - 3 : 0;
+  constexpr int64_t signature = sizeof Signature;
+  if (CodeMode()) return inputBytes + signature;
+  return inputBytes > signature ? inputBytes - signature : 0;
 }
 
 void AppendStopped(EndLine& line) {
@@ -94,5 +92,5 @@ void NoteRunEnd(RunEnd end) {
   if (end == RunEnd::Stopped) KeepOutputsAtEnd();
   EndLine line = StartEndLine();
   AppendEnd(line, end);
-  ReportAtEnd(line, true);
+  ReportAtEnd(line);
 }

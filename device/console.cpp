@@ -26,7 +26,7 @@ static Cell BlankCell() {
   return Cell{' ', Console.Ink, Console.Paper, Console.Blink};
 }
 
-static bool SameCell(const Cell& a, const Cell& b) {
+bool SameCell(const Cell& a, const Cell& b) {
   return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
          a.Letter == b.Letter;
 }

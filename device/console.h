@@ -28,6 +28,8 @@ struct Cell {
   bool Blink;
   uint32_t Letter = 0;  // 0, or the character shown where code page 437 has none (Glyph '?')
 };
+// Alike in every field.
+bool SameCell(const Cell& a, const Cell& b);
 
 // 0x159 gives 80x50, anything else 80x25; the colours become the start-up colours, the
 // cursor is visible and at column 1, row 1, every cell a blank.

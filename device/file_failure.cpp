@@ -42,7 +42,7 @@ void ReportRuntimeError(const Str& runtimeError, int code) {
   EndLine line = StartEndLine();
   if (!CameFromSystem(code)) {
     AppendScreenText(line, runtimeError);
-    ReportAtEnd(line, true);
+    ReportAtEnd(line);
     return;
   }
   AppendFileFailure(line);
@@ -51,5 +51,5 @@ void ReportRuntimeError(const Str& runtimeError, int code) {
   if (words.Length > 0 && words.Chars[words.Length - 1] == '.') CutStr(words, words.Length - 1);
   AppendScreenText(line, words);
   AppendWords(line, ")");
-  ReportAtEnd(line, true);
+  ReportAtEnd(line);
 }

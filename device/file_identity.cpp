@@ -4,30 +4,22 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "device/retried.h"
 
 static bool Identify(const Str& path, struct stat& info) {
   char name[StrCapacity + 1];
   std::memcpy(name, path.Chars, path.Length);
   name[path.Length] = '\0';
-  int result = -1;
-  do {
-    result = stat(name, &info);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return Retried(stat, static_cast<const char*>(name), &info) == 0;
 }
 
 static bool IdentifyHandle(int handle, struct stat& info) {
-  if (handle < 0) return false;
-  int result = -1;
-  do {
-    result = fstat(handle, &info);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return handle >= 0 && Retried(fstat, handle, &info) == 0;
 }
 
-static bool SameIdentity(const struct stat& first, const struct stat& second) {
+bool SameIdentity(const struct stat& first, const struct stat& second) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

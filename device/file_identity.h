@@ -3,7 +3,12 @@
 // symbolic link to a file counts as that file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "device/files.h"
+
+// One file: the same device and inode.
+bool SameIdentity(const struct stat& first, const struct stat& second);
 
 // False when either name does not lead to an existing file.
 bool SameFile(const FileVar& a, const FileVar& b);

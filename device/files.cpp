@@ -30,9 +30,11 @@
 
 #include "device/console.h"
 #include "device/file_failure.h"
+#include "device/file_identity.h"
 #include "device/pacing.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "device/retried.h"
 #include "device/streams.h"
 #include "device/terminal.h"
 #include "device/wait.h"
@@ -72,20 +74,6 @@ static const ErrnoCode ErrnoCodes[] = {
     {ENODEV, ErrorDriveNotReady}, {ENOMEDIUM, ErrorDriveNotReady},
     {EPIPE, ErrorWriteFault},
 };
-
-// ---- Calls retried after a signal ---------------------------------------------------------
-
-// A signal that comes during a file call can make it fail with EINTR (on NFS and FUSE even
-// with SA_RESTART); the call is made again. close() is never repeated: the handle is gone
-// whatever it says.
-template <typename Result, typename... Parameters, typename... Arguments>
-static Result Retried(Result (*call)(Parameters...), Arguments... arguments) {
-  Result result;
-  do {
-    result = call(arguments...);
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // ---- Paths --------------------------------------------------------------------------------
 
@@ -413,7 +401,7 @@ static bool HoldEntry(FileVar& file, const struct stat& entry, int& error) {
     error = errno;
     return true;
   }
-  if (held.st_dev == entry.st_dev && held.st_ino == entry.st_ino) return true;
+  if (SameIdentity(held, entry)) return true;
   close(file.Replaces);
   file.Replaces = -1;
   return false;
@@ -604,48 +592,34 @@ static int CreateUnplaced(FileVar& file, bool exists) {
   return 0;
 }
 
-// A device or a named pipe, written under its name; a regular file found there (swapped in
-// meanwhile) is refused, never emptied. 0 or the reporting code.
-static int CreateDirect(FileVar& file, int from, const char* name, int flags) {
-  int handle = OpenWithoutWaiting(from, name, O_WRONLY | flags);
+// An output written directly on a handle just opened. Standard output ("-") is written as it
+// is, whatever it is (the shell made and named it); under a name only a device or a named pipe
+// is, and a regular file found there (swapped in meanwhile) is refused, never emptied. 0 or the
+// reporting code.
+static int StartDirect(FileVar& file, int handle, bool standard) {
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
   struct stat info {};
-  int code = 0;
-  if (Retried(fstat, handle, &info) != 0) {
-    code = CodeOfErrno(errno, file.Path, Direction::Writing);
-  } else if (S_ISREG(info.st_mode)) {
-    code = ErrorAccessDenied;
-  }
-  if (code != 0) {
+  int error = Retried(fstat, handle, &info) != 0 ? errno : 0;
+  if (error == 0 && !standard && S_ISREG(info.st_mode)) error = EACCES;
+  if (error != 0) {
     close(handle);
-    return code;
+    return CodeOfErrno(error, file.Path, Direction::Writing);
   }
   NoteOutputHandle(info);
+  file.Regular = standard && S_ISREG(info.st_mode);
   StartWriting(file, handle);
   return 0;
 }
 
-// Standard output, as "-": written as it is, whatever it is (the shell made and named it).
-static int CreateOnStandardOutput(FileVar& file) {
-  int handle = DuplicateStandardOutput();
-  if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Writing);
-  struct stat info {};
-  if (Retried(fstat, handle, &info) != 0) {
-    int code = CodeOfErrno(errno, file.Path, Direction::Writing);
-    close(handle);
-    return code;
-  }
-  NoteOutputHandle(info);
-  file.Regular = S_ISREG(info.st_mode);
-  StartWriting(file, handle);
-  return 0;
+static int CreateDirect(FileVar& file, int from, const char* name, int flags) {
+  return StartDirect(file, OpenWithoutWaiting(from, name, O_WRONLY | flags), false);
 }
 
 int CreateFile(FileVar& file) {
   if (file.Open) CloseQuietly(file);
   MarkClosed(file);
   ForgetReasonAtEnd();
-  if (NamesStandardOutput(file.Path)) return CreateOnStandardOutput(file);
+  if (NamesStandardOutput(file.Path)) return StartDirect(file, DuplicateStandardOutput(), true);
   PathText text = CPath(file.Path);
   // "", a name ending in a slash, "." and "..": whatever the open makes of them.
   if (NamesNoEntry(LastComponent(text.Chars)))
@@ -834,7 +808,7 @@ static void PlaceOutput(FileVar& file) {
 // output written directly (a device, a pipe) is left as it is.
 static void DropOutput(FileVar& file) {
   if (file.Handle >= 0) {
-    if (!file.Placing && file.Regular && ftruncate(file.Handle, 0) != 0) {
+    if (file.Regular && ftruncate(file.Handle, 0) != 0) {
       // Nothing more can be done: the program is ending or the run was cancelled.
     }
     close(file.Handle);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 termios EchoSettings;
 volatile sig_atomic_t EchoOff = 0;
 
@@ -53,21 +51,13 @@ PasswordRead ReadLine(Str& password) {
 
 }  // namespace
 
-bool StandardInputIsTerminal() {
-  return isatty(0) == 1;
-}
-
-bool StandardOutputIsTerminal() {
-  return isatty(1) == 1;
-}
-
 PasswordRead PromptPassword(const char* prompt, Str& password) {
   WriteAll(2, prompt, static_cast<int>(std::strlen(prompt)));
-  struct sigaction previous[4];
+  struct sigaction previous[BreakSignalCount];
   struct sigaction restore {};
   restore.sa_handler = GiveEchoBack;
   sigemptyset(&restore.sa_mask);
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < BreakSignalCount; ++i)
     sigaction(BreakSignals[i], &restore, &previous[i]);
   bool settable = tcgetattr(0, &EchoSettings) == 0;
   if (settable) {
@@ -79,7 +69,7 @@ PasswordRead PromptPassword(const char* prompt, Str& password) {
   PasswordRead result = ReadLine(password);
   if (EchoOff) tcsetattr(0, TCSAFLUSH, &EchoSettings);
   EchoOff = 0;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < BreakSignalCount; ++i)
     sigaction(BreakSignals[i], &previous[i], nullptr);
   return result;
 }

@@ -7,9 +7,6 @@
 
 enum class PasswordRead { Read, TooLong };
 
-// Standard input is a terminal a person types at.
-bool StandardInputIsTerminal();
-bool StandardOutputIsTerminal();
 // Writes the prompt to standard error and reads one line from the terminal with its echo off
 // (the line end is echoed). An end of input gives what was typed so far. A break signal
 // meanwhile gives the terminal its echo back and ends the program with 255.

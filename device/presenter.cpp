@@ -169,12 +169,15 @@ void PutPen(Output& out, PenState& state, Pen wanted, Codes codes) {
   Put(out, "m");
 }
 
-// What the cell shows, as UTF-8: its letter, or its code page 437 glyph.
+// What a cell shows, as UTF-8: its letter, or its code page 437 glyph.
+int GlyphBytes(uint8_t glyph, uint32_t letter, char* utf8) {
+  if (letter != 0) return Utf8Bytes(letter, reinterpret_cast<uint8_t*>(utf8));
+  return Cp437Utf8(glyph, utf8);
+}
+
 void PutGlyph(Output& out, const Cell& cell) {
   char utf8[4];
-  int count = cell.Letter != 0 ? Utf8Bytes(cell.Letter, reinterpret_cast<uint8_t*>(utf8))
-                               : Cp437Utf8(cell.Glyph, utf8);
-  Put(out, utf8, count);
+  Put(out, utf8, GlyphBytes(cell.Glyph, cell.Letter, utf8));
 }
 
 constexpr uint8_t FullBlock = 219;
@@ -285,10 +288,8 @@ Pen PenFor(const PresenterState& presenter, const SentCell& sent, const Pen& cur
   return pen;
 }
 
-// What a sent cell shows, as UTF-8: its letter, or its code page 437 glyph.
 int SentBytes(const SentCell& sent, char* utf8) {
-  if (sent.Letter != 0) return Utf8Bytes(sent.Letter, reinterpret_cast<uint8_t*>(utf8));
-  return Cp437Utf8(sent.Glyph, utf8);
+  return GlyphBytes(sent.Glyph, sent.Letter, utf8);
 }
 
 void PutSent(Output& out, const SentCell& sent) {
@@ -321,9 +322,14 @@ struct FrameCursor {
 // The shortest move there: a backspace for the cell just drawn, a move forward along the row,
 // or one to the cell. Past the window's last column the terminal may hold the cursor on it,
 // so from there only the move to the cell is sure.
+// The cursor stands on the row, at a column the terminal surely holds it on.
+bool OnRow(const FrameCursor& at, int row, int lastColumn) {
+  return at.Row == row && at.Column >= 1 && at.Column <= lastColumn;
+}
+
 void PutMoveTo(Output& out, const FrameCursor& at, int column, int row, int lastColumn) {
   if (at.Row == row && at.Column == column) return;
-  bool onRow = at.Row == row && at.Column >= 1 && at.Column <= lastColumn;
+  bool onRow = OnRow(at, row, lastColumn);
   if (onRow && column == at.Column - 1) {
     Put(out, "\b");
   } else if (onRow && column > at.Column) {
@@ -344,8 +350,7 @@ bool SamePen(const Pen& a, const Pen& b) {
 bool RedrawGap(const PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
                Output& output, const Pen& pen, FrameCursor& at, int onColumn, int onRow) {
   int gap = onColumn - at.Column;
-  if (at.Row != onRow || at.Column < 1 || at.Column > view.Right - view.Left) return false;
-  if (gap < 1 || gap > 3) return false;
+  if (!OnRow(at, onRow, view.Right - view.Left) || gap < 1 || gap > 3) return false;
   int moveCost = gap == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
   char bytes[16];
   int length = 0;
@@ -364,14 +369,13 @@ bool RedrawGap(const PresenterState& presenter, const ConsoleState& console, con
 
 // One changed cell at a cell of the window: a steady full block as a blank on its colour.
 void PutChangedCell(PresenterState& presenter, const ConsoleState& console, const ViewBounds& view,
-                    Output& output, PenState& pen, const Cell& cell, int onColumn, int onRow,
+                    Output& output, PenState& pen, const SentCell& sent, int onColumn, int onRow,
                     FrameCursor& at) {
   // A visible cursor would flicker along the cells being drawn.
   if (presenter.CursorShown) Put(output, "\x1b[?25l");
   presenter.CursorShown = false;
   if (!RedrawGap(presenter, console, view, output, pen.Current, at, onColumn, onRow))
     PutMoveTo(output, at, onColumn, onRow, view.Right - view.Left);
-  SentCell sent = SentOf(presenter, cell);
   PutPen(output, pen, PenFor(presenter, sent, pen.Current), CodesOf(presenter));
   PutSent(output, sent);
   at.Row = onRow;
@@ -409,9 +413,11 @@ int RenderFrame(PresenterState& presenter, const ConsoleState& console, char* ou
     for (int c = view.Left + 1; c <= view.Right; ++c) {
       int index = (r - 1) * ConsoleMaxColumns + (c - 1);
       const Cell& cell = console.Cells[index];
-      if (LookSame(presenter, SentOf(presenter, cell), SentOf(presenter, presenter.Shown[index])))
-        continue;
-      PutChangedCell(presenter, console, view, output, pen, cell, c - view.Left, r - view.Top, at);
+      // Cells alike in every field look alike, whatever the terminal.
+      if (SameCell(cell, presenter.Shown[index])) continue;
+      SentCell sent = SentOf(presenter, cell);
+      if (LookSame(presenter, sent, SentOf(presenter, presenter.Shown[index]))) continue;
+      PutChangedCell(presenter, console, view, output, pen, sent, c - view.Left, r - view.Top, at);
       presenter.Shown[index] = cell;
     }
   }
@@ -433,7 +439,7 @@ int RenderScreenText(const ConsoleState& console, bool colors, const PresenterSt
   for (int row = 1; row <= console.Rows; ++row)
     if (RowEnd(console, row, colors) > 0) lastRow = row;
   for (int row = 1; row <= lastRow; ++row) {
-    PenState pen{Pen{DefaultInk, DefaultPaper, false}, false};
+    PenState pen{DefaultPen, false};
     int end = RowEnd(console, row, colors);
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];

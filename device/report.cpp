@@ -16,33 +16,33 @@ bool ScreenWithheld = false;
 EndLine EndReason;
 bool EndReasonKept = false;
 
-// A line of at most 255 characters as UTF-8 (up to three bytes each) and its line end.
-struct LineBytes {
-  char Bytes[StrCapacity * 3 + 1];
-  int Length;
-};
-
-void AppendText(LineBytes& line, const Str& text) {
-  for (int i = 0; i < text.Length; ++i)
-    line.Length += Cp437Utf8(text.Chars[i], line.Bytes + line.Length);
-}
-
-bool WriteLine(int fd, const Str& text) {
-  LineBytes line{};
-  AppendText(line, text);
-  line.Bytes[line.Length++] = '\n';
-  return WriteAll(fd, line.Bytes, line.Length);
-}
-
 // Room is kept for the line end.
 void AppendByte(EndLine& line, char byte) {
   if (line.Length < EndLineCapacity - 1) line.Bytes[line.Length++] = byte;
 }
 
+// Code page 437 text as UTF-8 (a whole Str always fits).
+void AppendCp437(EndLine& line, const Str& text) {
+  char glyph[4];
+  for (int i = 0; i < text.Length; ++i) {
+    int count = Cp437Utf8(text.Chars[i], glyph);
+    if (line.Length + count >= EndLineCapacity - 1) return;
+    std::memcpy(line.Bytes + line.Length, glyph, static_cast<size_t>(count));
+    line.Length += count;
+  }
+}
+
+bool WriteLine(int fd, EndLine& line) {
+  line.Bytes[line.Length++] = '\n';
+  return WriteAll(fd, line.Bytes, line.Length);
+}
+
 }  // namespace
 
 bool PrintLine(const Str& text) {
-  return WriteLine(1, text);
+  EndLine line{};
+  AppendCp437(line, text);
+  return WriteLine(1, line);
 }
 
 bool PrintTerminalReset() {
@@ -63,13 +63,7 @@ void AppendWords(EndLine& line, const char* words) {
 void AppendScreenText(EndLine& line, const Str& text) {
   Str trimmed = text;
   TrimEnd(trimmed);
-  char glyph[4];
-  for (int i = 0; i < trimmed.Length; ++i) {
-    int count = Cp437Utf8(trimmed.Chars[i], glyph);
-    if (line.Length + count >= EndLineCapacity - 1) return;
-    std::memcpy(line.Bytes + line.Length, glyph, static_cast<size_t>(count));
-    line.Length += count;
-  }
+  AppendCp437(line, trimmed);
 }
 
 void AppendName(EndLine& line, const Str& path) {
@@ -82,28 +76,13 @@ void AppendName(EndLine& line, const Str& path) {
 }
 
 void AppendNumber(EndLine& line, int64_t number) {
-  char digits[24];
-  int count = 0;
-  uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) AppendByte(line, '-');
-  while (count > 0)
-    AppendByte(line, digits[--count]);
+  AppendCp437(line, NumberText(number));
 }
 
-void ReportAtEnd(const EndLine& line, bool failed) {
+void ReportAtEnd(const EndLine& line) {
   EndReport = line;
   EndReportKept = true;
-  EndFailed = failed;
-}
-
-void ReportAtEnd(const Str& message) {
-  EndLine line = StartEndLine();
-  AppendScreenText(line, message);
-  ReportAtEnd(line, EndFailed);
+  EndFailed = true;
 }
 
 void ClearEndReport() {
@@ -125,19 +104,10 @@ void ForgetReasonAtEnd() {
   EndReasonKept = false;
 }
 
-namespace {
-
 // A line that cannot be written leaves nobody to tell.
-void WriteEndLine(EndLine& line) {
-  line.Bytes[line.Length++] = '\n';
-  WriteAll(2, line.Bytes, line.Length);
-}
-
-}  // namespace
-
 void WriteEndReport() {
-  if (EndReportKept) WriteEndLine(EndReport);
-  if (EndReasonKept) WriteEndLine(EndReason);
+  if (EndReportKept) WriteLine(2, EndReport);
+  if (EndReasonKept) WriteLine(2, EndReason);
   EndReportKept = false;
   EndReasonKept = false;
 }

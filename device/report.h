@@ -32,11 +32,9 @@ void AppendScreenText(EndLine& line, const Str& text);
 void AppendName(EndLine& line, const Str& path);
 void AppendNumber(EndLine& line, int64_t number);
 
-// Keeps the line for standard error at the program's end; a later line replaces an earlier
-// one. With failed set, an ordinary end (the exit screen) gives exit code 1 instead of 0.
-void ReportAtEnd(const EndLine& line, bool failed);
-// Keeps "velmo: " and the message, its trailing blanks dropped.
-void ReportAtEnd(const Str& message);
+// Keeps the line for standard error at the program's end, a later line replacing an earlier
+// one; an ordinary end (the exit screen) then gives exit code 1 instead of 0.
+void ReportAtEnd(const EndLine& line);
 // No line and no failure: the session's last run completed.
 void ClearEndReport();
 // 1 after a failure was reported, else 0.

@@ -22,7 +22,6 @@ namespace {
 
 volatile sig_atomic_t StoppedTaken = 0;  // the terminal was handed back for a stop
 
-constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // The other signals whose default is to end the program.
 constexpr int EndSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 
+#include "device/file_identity.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "device/retried.h"
 
 namespace {
 
@@ -23,10 +25,6 @@ struct KeptStream {
 };
 
 KeptStream Kept{nullptr, {}, -1, 0, false, false};
-
-bool IsDash(const Str& path) {
-  return path.Length == 1 && path.Chars[0] == '-';
-}
 
 int DuplicateHandle(int handle) {
   return fcntl(handle, F_DUPFD_CLOEXEC, 3);
@@ -43,12 +41,24 @@ void LetGo() {
 
 }  // namespace
 
+bool IsDash(const Str& path) {
+  return StrIs(path, "-");
+}
+
+bool StandardInputIsTerminal() {
+  return isatty(0) == 1;
+}
+
+bool StandardOutputIsTerminal() {
+  return isatty(1) == 1;
+}
+
 bool NamesStandardInput(const Str& path) {
-  return IsDash(path) && isatty(0) != 1;
+  return IsDash(path) && !StandardInputIsTerminal();
 }
 
 bool NamesStandardOutput(const Str& path) {
-  return IsDash(path) && isatty(1) != 1;
+  return IsDash(path) && !StandardOutputIsTerminal();
 }
 
 int DuplicateStandardInput() {
@@ -69,7 +79,7 @@ void StartReadingAnew(FileVar& file) {
 
 void KeepIfStream(FileVar& file, const struct stat& info, bool standard) {
   if (!standard && S_ISREG(info.st_mode)) return;
-  if (Kept.File != &file || Kept.Handle != file.Handle) LetGo();
+  LetGo();  // a stream kept before, never the handle just opened
   Kept = KeptStream{&file, file.Path, file.Handle, 0, true, S_ISFIFO(info.st_mode)};
 }
 
@@ -113,6 +123,5 @@ uint32_t BytesKeptBeforeRefill(FileVar& file) {
 
 void NoteOutputHandle(const struct stat& info) {
   struct stat standard {};
-  if (fstat(1, &standard) != 0) return;
-  if (standard.st_dev == info.st_dev && standard.st_ino == info.st_ino) WithholdFinalScreen();
+  if (Retried(fstat, 1, &standard) == 0 && SameIdentity(standard, info)) WithholdFinalScreen();
 }

@@ -12,6 +12,11 @@
 
 #include "device/files.h"
 
+// The word "-", and whether the standard streams are terminals a person uses.
+bool IsDash(const Str& path);
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
+
 // "-" names standard input (as an input) or standard output (as an output) when that stream
 // is no terminal; on a terminal it is a file named "-".
 bool NamesStandardInput(const Str& path);

@@ -27,8 +27,10 @@ int64_t AnswerDueMs(int64_t nowMicros);
 void NoteAnswers(uint32_t decoded, int64_t nowMicros);
 
 extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
-// A break signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) waits to be acted on; the program's end
-// (program.h) acts on it.
+// The break signals, from outside: they end the program at once with 255.
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int BreakSignalCount = sizeof BreakSignals / sizeof BreakSignals[0];
+// A break signal waits to be acted on; the program's end (program.h) acts on it.
 extern volatile sig_atomic_t BreakSignal;
 // The break is being carried out: a second break signal ends the program at once.
 extern volatile sig_atomic_t BreakRunning;

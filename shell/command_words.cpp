@@ -7,6 +7,7 @@
 #include "device/password_prompt.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "device/streams.h"
 #include "screen/exit_screen.h"
 #include "shell/command_line.h"
 
@@ -18,15 +19,16 @@ constexpr int PasswordWord = 4;
 
 constexpr char PasswordPrompt[] = "Password: ";
 constexpr char AgainPrompt[] = "Password again: ";
+constexpr char TooLong[] = "the password is longer than 255 characters";
 
-bool IsDash(int n) {
-  return StrIs(ParameterText(n), "-");
+bool WordIsDash(int n) {
+  return IsDash(ParameterText(n));
 }
 
 [[noreturn]] void EndWith(const char* words, int exitCode) {
   EndLine line = StartEndLine();
   AppendWords(line, words);
-  ReportAtEnd(line, true);
+  ReportAtEnd(line);
   EndProgram(exitCode);
 }
 
@@ -42,7 +44,7 @@ Str AskForPassword(bool coding) {
   if (!tooLong && coding) tooLong = PromptPassword(AgainPrompt, again) == PasswordRead::TooLong;
   bool differ = coding && !SameStr(password, again);
   Forget(again);
-  if (tooLong) EndWith("the password is longer than 255 characters", WrongCommandLineExitCode);
+  if (tooLong) EndWith(TooLong, WrongCommandLineExitCode);
   if (differ) EndWith("the passwords do not match", RefusedExitCode);
   return password;
 }
@@ -51,7 +53,7 @@ Str ReadPassword(bool coding) {
   if (StandardInputIsTerminal()) return AskForPassword(coding);
   Str password{};
   if (ReadPasswordLine(password) == PasswordRead::TooLong)
-    EndWith("the password is longer than 255 characters", WrongCommandLineExitCode);
+    EndWith(TooLong, WrongCommandLineExitCode);
   return password;
 }
 
@@ -59,15 +61,15 @@ Str ReadPassword(bool coding) {
 
 void TakeCommandWords() {
   if (ParameterCount() != 4 || !CommandLineFits()) return;
-  if (IsDash(InputWord) && IsDash(PasswordWord))
+  if (WordIsDash(InputWord) && WordIsDash(PasswordWord))
     EndWith("the input and the password cannot both come from standard input",
             WrongCommandLineExitCode);
-  if (IsDash(OutputWord) && StandardOutputIsTerminal())
+  if (WordIsDash(OutputWord) && StandardOutputIsTerminal())
     EndWith("standard output is a terminal: coded bytes are not for a screen", RefusedExitCode);
-  if (IsDash(InputWord) && StandardInputIsTerminal())
+  if (WordIsDash(InputWord) && StandardInputIsTerminal())
     EndWith("standard input is a terminal: give the input through a pipe or by its name",
             RefusedExitCode);
-  if (!IsDash(PasswordWord)) return;
+  if (!WordIsDash(PasswordWord)) return;
   Str password = ReadPassword(SwitchCodes(ParameterText(1)));
   SetPasswordWord(password);
   Forget(password);
