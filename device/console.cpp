@@ -5,7 +5,6 @@
 
 #include "device/console_state.h"
 #include "device/program.h"
-#include "device/terminal.h"
 #include "device/utf8.h"
 
 ConsoleState Console = {

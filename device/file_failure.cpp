@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "device/files.h"
+
 namespace {
 
 struct FileFailure {
@@ -15,7 +17,8 @@ struct FileFailure {
 FileFailure Latest;
 
 // The codes the file services give without a system call behind them.
-constexpr int CodesWithoutErrno[] = {100, 103, 104, 105};
+constexpr int CodesWithoutErrno[] = {ErrorReadPastEnd, ErrorNotOpen, ErrorNotOpenForInput,
+                                     ErrorNotOpenForOutput};
 
 bool CameFromSystem(int code) {
   for (int own : CodesWithoutErrno)

@@ -39,23 +39,6 @@
 #include "device/terminal.h"
 #include "device/wait.h"
 
-// ---- Error codes --------------------------------------------------------------------------
-
-constexpr int ErrorFileNotFound = 2;
-constexpr int ErrorPathNotFound = 3;
-constexpr int ErrorTooManyFiles = 4;
-constexpr int ErrorAccessDenied = 5;
-constexpr int ErrorReadPastEnd = 100;
-constexpr int ErrorDiskFull = 101;
-constexpr int ErrorNotOpen = 103;
-constexpr int ErrorNotOpenForInput = 104;
-constexpr int ErrorNotOpenForOutput = 105;
-// Device errors: 150 plus the number DOS gave the fault.
-constexpr int ErrorDriveNotReady = 152;
-constexpr int ErrorWriteFault = 160;
-constexpr int ErrorReadFault = 161;
-constexpr int ErrorHardwareFailure = 162;
-
 enum class Direction { Reading, Writing };
 
 struct ErrnoCode {

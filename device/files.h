@@ -26,6 +26,22 @@ constexpr uint16_t AttrArchive = 32;
 constexpr int NameCapacity = 256;
 constexpr int LinkTextCapacity = 4096;
 
+// The runtime error codes the file services give (the program's exit code on the fatal path).
+constexpr int ErrorFileNotFound = 2;
+constexpr int ErrorPathNotFound = 3;
+constexpr int ErrorTooManyFiles = 4;
+constexpr int ErrorAccessDenied = 5;
+constexpr int ErrorReadPastEnd = 100;
+constexpr int ErrorDiskFull = 101;
+constexpr int ErrorNotOpen = 103;
+constexpr int ErrorNotOpenForInput = 104;
+constexpr int ErrorNotOpenForOutput = 105;
+// Device errors: 150 plus the number DOS gave the fault.
+constexpr int ErrorDriveNotReady = 152;
+constexpr int ErrorWriteFault = 160;
+constexpr int ErrorReadFault = 161;
+constexpr int ErrorHardwareFailure = 162;
+
 // A file variable: the bound path and, while open, the descriptor and its buffer. Globals start
 // zeroed, which is a closed, unbound file.
 struct FileVar {
@@ -62,9 +78,8 @@ int OpenRead(FileVar& file);
 // then the existing file stays as it was. The name is looked up once, through handles: a link
 // is followed as open() would follow it, and the output is placed in the directory the link
 // leads to. A device, a named pipe (refused without a reader) and standard output (as "-") are
-// written directly. An
-// existing file that may not be written is refused, and so is one in a directory where no file
-// can be created (it could only be emptied and written in place).
+// written directly. An existing file that may not be written is refused, and so is one in a
+// directory where no file can be created (it could only be emptied and written in place).
 int CreateFile(FileVar& file);
 
 // The calls below are fatal: a failure takes the fatal path at once.

@@ -8,7 +8,7 @@
 // decodes as if it had come whole. All it keeps is the InputState record it is given.
 #include "device/input.h"
 
-#include "device/console.h"
+#include "device/keys.h"
 #include "device/utf8.h"
 
 // ---- Key queue ----------------------------------------------------------------------------
@@ -351,7 +351,7 @@ static void DispatchSs3(InputState& input, uint8_t final) {
   int modifier = static_cast<int>(Param(input, 0));
   switch (final) {
     case 'M':
-      PushChar(input, 13);  // keypad Enter
+      PushChar(input, KeyEnter);  // keypad Enter
       return;
     case 'a':
     case 'b':
@@ -397,7 +397,7 @@ static void GroundByte(InputState& input, uint8_t b) {
   if (b == 0x1B) {
     input.Sequence.State = Phase::Escape;
   } else if (b == 0x7F) {
-    PushChar(input, 8);
+    PushChar(input, KeyBackspace);
   } else if (b == 0) {
     PushChar(input, 32);  // Ctrl+Space, a blank as the BIOS gives it
   } else if (b < 0x80) {
@@ -409,7 +409,7 @@ static void GroundByte(InputState& input, uint8_t b) {
 
 static void EscapeByte(InputState& input, uint8_t b) {
   if (b == 0x1B) {
-    PushChar(input, 27);  // the first of two is a lone Esc; the second waits its turn
+    PushChar(input, KeyEsc);  // the first of two is a lone Esc; the second waits its turn
     return;
   }
   input.Sequence.State = Phase::Ground;
@@ -599,7 +599,7 @@ void SettleInput(InputState& input, int64_t nowMs) {
   if (input.Sequence.State == Phase::Escape) {
     if (quiet >= LoneEscapeMs) {
       input.Sequence.State = Phase::Ground;
-      PushChar(input, 27);
+      PushChar(input, KeyEsc);
     }
     return;
   }
@@ -610,9 +610,11 @@ void SettleInput(InputState& input, int64_t nowMs) {
   if (quiet >= AbandonWaitMs) input.Sequence.State = Phase::Ground;
 }
 
-void ReleaseHeldButtons(InputState& input) {
+bool ReleaseHeldButtons(InputState& input) {
+  bool wentUp = (input.Pointer.Buttons & input.HeldReleases) != 0;
   input.Pointer.Buttons &= static_cast<uint16_t>(~input.HeldReleases);
   input.HeldReleases = 0;
+  return wentUp;
 }
 
 bool ReleasesHeld(const InputState& input) {

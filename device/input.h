@@ -136,8 +136,9 @@ void DiscardKeys(InputState& input);
 PointerReport LatestPointer(const InputState& input);
 WheelTurn TakeWheel(InputState& input);
 // A release that came in the same read as its press is held back so that the press can be
-// seen; the wait lets the held ones go once the program has read the buttons.
-void ReleaseHeldButtons(InputState& input);
+// seen; the wait lets the held ones go once the program has read the buttons. True when a
+// button went up.
+bool ReleaseHeldButtons(InputState& input);
 bool ReleasesHeld(const InputState& input);
 // For the window too small for a view: every button reads as up until pressed again.
 void ForgetButtons(InputState& input);

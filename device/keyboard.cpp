@@ -39,7 +39,6 @@ uint8_t ReadKeyCode() {
     if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
     LookAtTerminal();
     if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
-    PresentNow();
-    WaitForInput(InputWaitMs());
+    PresentAndWait();
   }
 }

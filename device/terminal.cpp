@@ -88,7 +88,7 @@ void PrepareRawMode() {
 // A terminal that answered once answers every request; one that has not may still answer the
 // first within its time.
 bool AnswersExpected(int64_t now) {
-  return Term.Answers || now - Term.StatusAsked < AnswerWaitMicros;
+  return Term.AnswersSeen > 0 || now - Term.StatusAsked < AnswerWaitMicros;
 }
 
 void AskStatus(const char* queries) {
@@ -97,14 +97,6 @@ void AskStatus(const char* queries) {
   Term.LastAsked = now;
   Term.Asked++;
   WriteAll(Term.OutputFd, queries, static_cast<int>(std::strlen(queries)));
-}
-
-// One answer counted, however it was read.
-void CountAnswer(int64_t now) {
-  Term.AnswersSeen++;
-  if (Term.Answers) return;
-  Term.Answers = true;
-  Term.RoundTrip = now - Term.StatusAsked;
 }
 
 // Reads and drops input until every status request asked has its answer or its time is up,
@@ -132,7 +124,7 @@ void DrainReports() {
       matched = bytes[i] == StatusAnswer[matched] ? matched + 1 : (bytes[i] == StatusAnswer[0]);
       if (matched < answerLength) continue;
       matched = 0;
-      CountAnswer(MonotonicMicros());
+      Term.AnswersSeen++;
     }
   }
 }
@@ -142,17 +134,18 @@ void DrainReports() {
 // ---- The conversation ----------------------------------------------------------------
 
 int64_t AnswerDueMs(int64_t now) {
-  if (Term.AnswersSeen >= Term.Asked || !AnswersExpected(now)) return 0;
-  int64_t asked = Term.Answers ? Term.LastAsked : Term.StatusAsked;
+  if (Term.AnswersSeen >= Term.Asked) return 0;
+  // Before any answer only the first request's time counts: a silent terminal stays silent.
+  int64_t asked = Term.AnswersSeen > 0 ? Term.LastAsked : Term.StatusAsked;
   if (now - asked >= AnswerWaitMicros) return 0;
   return (asked + AnswerWaitMicros) / 1000;
 }
 
-void NoteAnswers(uint32_t decoded, int64_t now) {
-  while (Term.AnswersDecoded < decoded) {
-    Term.AnswersDecoded++;
-    CountAnswer(now);
-  }
+bool NoteAnswers(uint32_t decoded) {
+  if (decoded == Term.AnswersDecoded) return false;
+  Term.AnswersSeen += static_cast<int>(decoded - Term.AnswersDecoded);
+  Term.AnswersDecoded = decoded;
+  return true;
 }
 
 // ---- Taking and handing back ------------------------------------------------------------
@@ -179,7 +172,7 @@ bool WriteAll(int fd, const char* bytes, int count) {
 void TakeTerminal() {
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Raw);
   if (Term.OutputTty) WriteAll(Term.OutputFd, Term.TakeSequence, Term.TakeLength);
-  if (Term.Reports && Term.Asked > 0 && Term.Answers) AskStatus(StatusRequest);
+  if (Term.Reports && Term.AnswersSeen > 0) AskStatus(StatusRequest);
   TerminalTaken = 1;
   RedrawSignal = 1;
   SignalArrived = 1;

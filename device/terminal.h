@@ -24,7 +24,8 @@ void CloseTerminal();
 // latest, in milliseconds of the monotonic clock, 0 when none is awaited (all answered, or the
 // terminal silent); and the status answers the decoder has read so far.
 int64_t AnswerDueMs(int64_t nowMicros);
-void NoteAnswers(uint32_t decoded, int64_t nowMicros);
+// True when answers came since the last call.
+bool NoteAnswers(uint32_t decoded);
 
 extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
 // The break signals, from outside: they end the program at once with 255.

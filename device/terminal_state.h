@@ -40,7 +40,6 @@ struct TerminalState {
   int ViewScreenRows;  // the rows of the screen the view was placed on
   ViewFocus Focus;     // what KeepInView last showed, on that screen
   // The wait: what the previous pass's end saw, and when the terminal was read.
-  bool Working;  // a run moved file bytes lately: the terminal is read by the clock
   int64_t LastLook;
   int64_t LastFileMove;
   uint32_t LookedChanges;
@@ -55,9 +54,7 @@ struct TerminalState {
   int Asked;
   int AnswersSeen;
   uint32_t AnswersDecoded;
-  int64_t RoundTrip;  // of the first answer
-  bool Answers;       // the terminal has answered
-  bool SyncFrames;    // it knows synchronized output: each frame is bracketed in it
+  bool SyncFrames;  // it knows synchronized output: each frame is bracketed in it
   // The size notice on screen, and for what window.
   bool NoticeShown;
   int NoticeColumns;

@@ -81,10 +81,7 @@ void ScrollByWheel() {
 // A release that came in the same read as its press is held back until the program has read
 // the buttons, so that a quick tap is seen as a click. True when a button went up.
 bool LetGoHeldButtons() {
-  if (!Term.ButtonsRead) return false;
-  uint16_t buttons = LatestPointer(TerminalInput).Buttons;
-  ReleaseHeldButtons(TerminalInput);
-  return LatestPointer(TerminalInput).Buttons != buttons;
+  return Term.ButtonsRead && ReleaseHeldButtons(TerminalInput);
 }
 
 // What the terminal sent, up to a buffer's worth, read in pieces no larger than the key queue
@@ -121,9 +118,8 @@ bool ReadTerminal(int64_t now) {
     if (ReleasesHeld(input)) Term.ButtonsRead = false;
     got = true;
   }
-  NoteAnswers(StatusAnswers(input), now);
+  if (NoteAnswers(StatusAnswers(input))) input.AnswerDueMs = AnswerDueMs(now);
   if (SyncOutputReported(input)) Term.SyncFrames = true;
-  input.AnswerDueMs = AnswerDueMs(now);
   bool queued = KeyQueued(input);
   SettleInput(input, now / 1000);
   if (KeyQueued(input) != queued) got = true;
@@ -173,23 +169,24 @@ void HoldUnderNotice() {
     DropInputUnderNotice();
     ActOnSignals();
     if (!NoticeHolds()) return;
-    PresentNow();
-    WaitForInput(InputWaitMs());
+    PresentAndWait();
     ReadTerminal(MonotonicMicros());
   }
 }
 
 // ---- The pass's end ---------------------------------------------------------------------
 
-// The pass drew something or moved file bytes since the previous pass's end.
-bool PassMoved(int64_t now) {
+// The pass drew something or moved file bytes since the previous pass's end; working: a run
+// moved file bytes lately, so the terminal is read by the clock.
+bool PassMoved(int64_t now, bool& working) {
   uint32_t changes = ScreenChangeCount();
   uint32_t files = FileActivityCount();
-  bool moved = changes != Term.LookedChanges || files != Term.LookedFiles;
-  if (files != Term.LookedFiles) Term.LastFileMove = now;
+  bool filesMoved = files != Term.LookedFiles;
+  bool moved = filesMoved || changes != Term.LookedChanges;
+  if (filesMoved) Term.LastFileMove = now;
   Term.LookedChanges = changes;
   Term.LookedFiles = files;
-  Term.Working = now - Term.LastFileMove < FileQuietMicros;
+  working = now - Term.LastFileMove < FileQuietMicros;
   return moved;
 }
 
@@ -217,8 +214,16 @@ int IdleTimeout(int64_t now, int frameDueMs) {
 // Nothing new came, the pass drew nothing and moved no file byte, and no key waits: the next
 // pass could only repeat this one, so the program sleeps until input comes or the next thing
 // is due.
-bool PassIsIdle(bool moved, bool input) {
-  return !moved && !input && !Term.Working && Term.InputTty && !KeyQueued(TerminalInput);
+bool PassIsIdle(bool moved, bool working, bool input) {
+  return !moved && !working && !input && Term.InputTty && !KeyQueued(TerminalInput);
+}
+
+// Signals acted on and the terminal read, now; gives that moment.
+int64_t LookNow() {
+  ActOnSignals();
+  int64_t now = MonotonicMicros();
+  ReadInput(now);
+  return now;
 }
 
 }  // namespace
@@ -231,8 +236,12 @@ int InputWaitMs() {
 }
 
 void LookAtTerminal() {
-  ActOnSignals();
-  ReadInput(MonotonicMicros());
+  LookNow();
+}
+
+void PresentAndWait() {
+  PresentNow();
+  WaitForInput(InputWaitMs());
 }
 
 void NoteButtonsRead() {
@@ -250,25 +259,28 @@ bool EndRequested() {
 bool AwaitInput() {
   ActOnSignals();
   int64_t now = MonotonicMicros();
-  bool moved = PassMoved(now);
-  if (Term.Working && now - Term.LastLook < LookIntervalMicros) {
+  bool working = false;
+  bool moved = PassMoved(now, working);
+  if (working && now - Term.LastLook < LookIntervalMicros) {
     PresentWhenDue(now);
     return !Term.Ending;
   }
-  if (NoticeHolds()) HoldUnderNotice();
+  // The hold may last long: what follows is dated after it.
+  if (NoticeHolds()) {
+    HoldUnderNotice();
+    now = MonotonicMicros();
+  }
   Term.LastLook = now;
   bool input = ReadInput(now);
   int frameDueMs = PresentWhenDue(now);
-  if (!PassIsIdle(moved, input) || Term.Ending) return !Term.Ending;
+  if (!PassIsIdle(moved, working, input) || Term.Ending) return !Term.Ending;
   int timeout = IdleTimeout(now, frameDueMs);
   if (timeout == DueNow) return true;
   // The program took the input it had without changing the screen.
   Term.Pace.InputUnshown = false;
   WaitForInput(timeout);
-  ActOnSignals();
-  now = MonotonicMicros();
+  now = LookNow();
   Term.LastLook = now;
-  ReadInput(now);
   PresentWhenDue(now);
   return !Term.Ending;
 }

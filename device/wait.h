@@ -22,6 +22,8 @@ void WaitForInput(int timeoutMs);
 // The longest a wait for input may last: until a pending lone Esc (or a sequence that may be
 // an answer of the terminal's) is decided; -1, no limit, when nothing is pending.
 int InputWaitMs();
+// Shows what changed, then waits for input as long as InputWaitMs allows.
+void PresentAndWait();
 // Sleeps, leaving input waiting; a signal ends the sleep early.
 void SleepMs(int ms);
 // The mouse driver read the buttons: a release held back for its press may go at the next read.

@@ -96,7 +96,7 @@ void ApplyKey(Str& text, const EditKey& key, int16_t width) {
   } else if (key.Code == KeyBackspace) {
     DropLastCell(text);
   }
-  if (TextCells(text) > width) CutCells(text, width);
+  CutCells(text, width);
 }
 
 // A key without a character (a cursor or function key, Alt with a letter) is read whole and

@@ -16,7 +16,7 @@ void DrawLabel(TextLabel& label) {
     for (int column = label.X; column <= label.X + label.ClearWidth; ++column)
       PutGlyph(column, label.Y, GlyphFullBlock);
     // A file's name may hold any bytes: it is cut, and shown, by the cells it takes.
-    if (TextCells(label.Text) > label.ClearWidth) CutCells(label.Text, label.ClearWidth);
+    CutCells(label.Text, label.ClearWidth);
   }
   MoveCursor(label.X, label.Y);
   SetTextColor(label.Color & 0xFF);
