@@ -118,9 +118,14 @@ enum class EditEnd { Finished, Tab };
 
 // Each pass redraws the caret and looks at the keyboard and the mouse, and ends in the wait
 // for input, which the caret's next change ends too. An end asked for ends editing as Esc.
-EditEnd RunEditLoop(const FieldView& view) {
+// A window narrower than the screen shows the caret wherever it goes.
+void KeepCaretInView(const FieldView& view) {
   int caretColumn = view.X + TextCells(*view.Text);
   KeepInView(caretColumn, view.Y, caretColumn, view.Y);
+}
+
+EditEnd RunEditLoop(const FieldView& view) {
+  KeepCaretInView(view);
   CaretBlink blink;
   StartBlink(blink);
   uint8_t lastKey = 0;
@@ -137,6 +142,7 @@ EditEnd RunEditLoop(const FieldView& view) {
         return EditEnd::Tab;
       }
       ApplyKey(*view.Text, key, view.Width);
+      KeepCaretInView(view);
       DrawField(view);
       DrawCaret(view, blink.On);
       SetBackground(ScreenGrey);

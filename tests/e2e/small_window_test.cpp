@@ -166,6 +166,21 @@ TEST(SmallWindow, AWholeRunInAnEightyByTwentyFourWindow) {
 }
 
 // A dialog comes into view as it opens: of the Help box, taller than the window, its top part.
+// A window narrower than a field follows its caret as it is typed along: in a 60-column window
+// the password's 14 letters (screen columns 60 to 73) and the caret after them stay in view,
+// and a long path keeps its caret on the last column.
+TEST(SmallWindow, TheViewFollowsTheCaretAlongAField) {
+  PtySession session(Window(60, 20));
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  session.SendKeys("\t" + std::string(14, 'p'));
+  ASSERT_TRUE(session.WaitForText(46, 16, std::string(14, '*')));
+  EXPECT_TRUE(WaitForGlyph(session, 60, 16, Caret, "the password's caret after 14 letters"));
+  // Tab to the input path, emptied, then 64 letters: row 29 on the window's last row.
+  session.SendKeys("\t" + std::string(15, '\x7f') + std::string(64, 'q'));
+  ASSERT_TRUE(WaitForGlyph(session, 60, 20, Caret, "the path's caret after 64 letters"));
+  EXPECT_EQ(session.TextAt(1, 20, 59), std::string(59, 'q'));
+}
+
 TEST(SmallWindow, ADialogThatOpensComesIntoView) {
   PtySession session(Window(60, 20));
   ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
