@@ -12,6 +12,7 @@ struct FileFailure {
   int Error;
   Str Path;
   bool Writing;
+  const char* Why;  // or nullptr
 };
 
 FileFailure Latest;
@@ -32,6 +33,11 @@ void NoteFileFailure(int error, const Str& path, bool writing) {
   Latest.Error = error;
   Latest.Path = path;
   Latest.Writing = writing;
+  Latest.Why = nullptr;
+}
+
+void ExplainFileFailure(const char* why) {
+  Latest.Why = why;
 }
 
 void AppendFileFailure(EndLine& line) {
@@ -39,6 +45,9 @@ void AppendFileFailure(EndLine& line) {
   AppendName(line, Latest.Path);
   AppendWords(line, ": ");
   AppendWords(line, std::strerror(Latest.Error));
+  if (Latest.Why == nullptr) return;
+  AppendWords(line, "; ");
+  AppendWords(line, Latest.Why);
 }
 
 void ReportRuntimeError(const Str& runtimeError, int code) {

@@ -542,15 +542,12 @@ static bool NoFileCanBeCreated(int error) {
 }
 
 // An older file in a directory that takes no new file could only be emptied and written in
-// place, and any end but a complete run would lose it; so it is refused, and the reason goes to
-// standard error at the end.
+// place, and any end but a complete run would lose it; so it is refused, and the line on
+// standard error says why.
 static int RefuseInPlace(FileVar& file, int error) {
-  EndLine reason = StartEndLine();
-  AppendName(reason, file.Path);
-  AppendWords(reason,
-              ": no file can be created in its directory, so the older file is not written");
-  ReportReasonAtEnd(reason);
-  return CodeOfErrno(error, file.Path, Direction::Writing);
+  int code = CodeOfErrno(error, file.Path, Direction::Writing);
+  ExplainFileFailure("no file can be created in its directory, so the older file is not written");
+  return code;
 }
 
 // The output written unnamed (or hidden) in its directory; 0 or the reporting code.
@@ -601,7 +598,6 @@ static int CreateDirect(FileVar& file, int from, const char* name, int flags) {
 int CreateFile(FileVar& file) {
   if (file.Open) CloseQuietly(file);
   MarkClosed(file);
-  ForgetReasonAtEnd();
   if (NamesStandardOutput(file.Path)) return StartDirect(file, DuplicateStandardOutput(), true);
   PathText text = CPath(file.Path);
   // "", a name ending in a slash, "." and "..": whatever the open makes of them.

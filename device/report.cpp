@@ -13,8 +13,6 @@ EndLine EndReport;
 bool EndReportKept = false;
 bool EndFailed = false;
 bool ScreenWithheld = false;
-EndLine EndReason;
-bool EndReasonKept = false;
 
 // Room is kept for the line end.
 void AppendByte(EndLine& line, char byte) {
@@ -87,7 +85,6 @@ void ReportAtEnd(const EndLine& line) {
 
 void ClearEndReport() {
   EndReportKept = false;
-  EndReasonKept = false;
   EndFailed = false;
 }
 
@@ -95,21 +92,10 @@ int OrdinaryEndCode() {
   return EndFailed ? 1 : 0;
 }
 
-void ReportReasonAtEnd(const EndLine& reason) {
-  EndReason = reason;
-  EndReasonKept = true;
-}
-
-void ForgetReasonAtEnd() {
-  EndReasonKept = false;
-}
-
 // A line that cannot be written leaves nobody to tell.
 void WriteEndReport() {
   if (EndReportKept) WriteLine(2, EndReport);
-  if (EndReasonKept) WriteLine(2, EndReason);
   EndReportKept = false;
-  EndReasonKept = false;
 }
 
 void WithholdFinalScreen() {

@@ -39,11 +39,7 @@ void ReportAtEnd(const EndLine& line);
 void ClearEndReport();
 // 1 after a failure was reported, else 0.
 int OrdinaryEndCode();
-// Keeps a second line, written after the first: why a file was refused. Forgotten again when
-// the next output is created.
-void ReportReasonAtEnd(const EndLine& reason);
-void ForgetReasonAtEnd();
-// Writes the kept lines, if there are any: EndProgram calls it once the final screen is printed.
+// Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
 void WriteEndReport();
 
 // Standard output is the run's output (or the same file): the final screen is not printed
