@@ -52,7 +52,6 @@ PasswordRead ReadLine(Str& password) {
 }  // namespace
 
 PasswordRead PromptPassword(const char* prompt, Str& password) {
-  WriteAll(2, prompt, static_cast<int>(std::strlen(prompt)));
   struct sigaction previous[BreakSignalCount];
   struct sigaction restore {};
   restore.sa_handler = GiveEchoBack;
@@ -66,6 +65,8 @@ PasswordRead PromptPassword(const char* prompt, Str& password) {
     quiet.c_lflag |= ECHONL;  // the line end still shows, so the next prompt starts a line
     EchoOff = tcsetattr(0, TCSAFLUSH, &quiet) == 0;
   }
+  // Only now: a password typed as soon as the prompt shows is neither echoed nor flushed.
+  WriteAll(2, prompt, static_cast<int>(std::strlen(prompt)));
   PasswordRead result = ReadLine(password);
   if (EchoOff) tcsetattr(0, TCSAFLUSH, &EchoSettings);
   EchoOff = 0;

@@ -19,8 +19,6 @@ struct ExitLine {
 // The banner and the usage text, in the order they are written.
 constexpr int ExitScreenLineCount = 8;
 extern const ExitLine ExitScreenLines[ExitScreenLineCount];
-// The usage text is the exit screen's from this row on.
-constexpr int FirstUsageRow = 5;
 
 // The 80x25 exit screen with the banner and the usage text, then the program's end with
 // exitCode.

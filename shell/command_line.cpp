@@ -4,6 +4,7 @@
 
 #include "coding/coding_run.h"
 #include "device/program.h"
+#include "device/report.h"
 #include "screen/main_screen.h"
 
 namespace {
@@ -28,6 +29,14 @@ bool CommandLineFits() {
   for (int n = 1; n <= ParameterCount(); ++n)
     if (ParameterLength(n) > StrCapacity) return false;
   return true;
+}
+
+void ReportWrongCommandLine() {
+  EndLine line = StartEndLine();
+  AppendWords(line, CommandLineFits() || ParameterCount() != 4
+                        ? "expected 4 words (+c|-c INPUT OUTPUT PASSWORD); see velmo --help"
+                        : "a word is longer than 255 characters; see velmo --help");
+  ReportAtEnd(line);
 }
 
 void RunCommandLine() {

@@ -8,6 +8,9 @@
 // Whether the four words can be taken whole: a word longer than a text holds would name
 // another file once cut, so such a command line counts as a wrong one.
 bool CommandLineFits();
+// Keeps the line for standard error that tells a wrong command line, for the program's end:
+// the usage, or the word too long to be taken.
+void ReportWrongCommandLine();
 // Sets the direction and the three fields from the parameters and runs the coding. Returns
 // only when the run was refused before its loop.
 void RunCommandLine();

@@ -28,6 +28,7 @@ void RunMainSequence(bool mouseDriverFound) {
     // script sees the failure, and why, instead of waiting for ever.
     if (!mouseDriverFound) EndProgram(RefusedExitCode);
   } else if (count > 0) {
+    ReportWrongCommandLine();
     // The wait sends the screen first; without a terminal there is nobody to see it.
     if (mouseDriverFound) WaitMs(MainScreenMomentMs);
     EndOnExitScreen(WrongCommandLineExitCode);

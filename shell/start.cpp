@@ -7,33 +7,50 @@
 #include "device/program.h"
 #include "device/report.h"
 #include "screen/exit_screen.h"
+#include "shell/command_line.h"
 #include "shell/main_sequence.h"
 #include "velmo_version.h"
 
 namespace {
 
-// What --help adds to the usage text.
-constexpr const char* OptionLines[] = {
+// The answer to --help: this program's own usage, in the words of a Unix tool. The exit
+// screen keeps the DOS program's usage text.
+constexpr const char* UsageLines[] = {
+    "Usage: velmo {+c|-c} INPUT OUTPUT PASSWORD",
+    "       velmo [-h | --help | --version | --reset-terminal]",
+    "Codes (+c) or decodes (-c) one file with a password and ends; without parameters",
+    "Velmo shows its full screen, for the keys and the mouse. The coding is a light",
+    "one-byte mask that keeps casual eyes out of a file; it is not encryption.",
+    "",
+    "  +c, +C             code INPUT into OUTPUT (any other switch word codes too)",
+    "  -c, -C             decode a coded INPUT into OUTPUT",
+    "  INPUT, OUTPUT      file names; - is standard input, or standard output",
+    "  PASSWORD           - reads it instead: at a terminal without echo (twice when",
+    "                     coding), otherwise one line of standard input",
+    "",
     "Options:",
     "  -h, --help         print this text",
     "  --version          print the name and the version",
     "  --reset-terminal   give the terminal back after a kill -9 of velmo",
-    "Without parameters Velmo shows its full screen, for the keys and the mouse.",
+    "",
+    "Exit status:",
+    "  0          the run completed, or the full screen was closed",
+    "  1          the run did not complete or could not start (standard error says",
+    "             why), or no terminal for the full screen",
+    "  2          a wrong command line, a password over 255 characters, or the input",
+    "             and the password both -",
+    "  2 to 162   a runtime error (\"Runtime error NNN at ...\" on the screen)",
+    "  255        a break signal from outside, or the terminal hung up",
+    "",
+    "Full documentation: man velmo",
 };
 
 constexpr char VersionLine[] = "velmo " VELMO_VERSION;
 
-// The usage lines as plain text, as Unix tools print them; false when they could not be
-// written.
+// False when the text could not be written.
 bool PrintUsage() {
   bool written = true;
-  for (const ExitLine& line : ExitScreenLines) {
-    if (line.Row < FirstUsageRow) continue;
-    Str text = StrOf(line.Text);
-    TrimEnd(text);
-    written = PrintLine(text) && written;
-  }
-  for (const char* line : OptionLines)
+  for (const char* line : UsageLines)
     written = PrintLine(StrOf(line)) && written;
   return written;
 }
@@ -41,6 +58,7 @@ bool PrintUsage() {
 }  // namespace
 
 [[noreturn]] static void ShowMouseError() {
+  if (ParameterCount() > 0) ReportWrongCommandLine();
   ShowCursor();
   SetTextMode(TextMode80x25);
   ClearScreen();

@@ -16,17 +16,22 @@ namespace {
 
 using namespace e2e;
 
-constexpr char UsageText[] =
-    "use:\n"
-    "velmo.exe [(-/+)c] <input_file> <output_file> <password>\n"
-    "Switches:\n"
-    "  +c   - code\n"
-    "  -c   - decode\n"
-    "Options:\n"
-    "  -h, --help         print this text\n"
-    "  --version          print the name and the version\n"
-    "  --reset-terminal   give the terminal back after a kill -9 of velmo\n"
-    "Without parameters Velmo shows its full screen, for the keys and the mouse.\n";
+// What --help must tell about this program, not the DOS one: the four words, the dash for the
+// standard streams and the password, the options, the exit codes and the manual.
+constexpr char UsageStart[] = "Usage: velmo {+c|-c} INPUT OUTPUT PASSWORD\n";
+constexpr const char* UsageNames[] = {
+    "- is standard input, or standard output",
+    "PASSWORD           - reads it instead",
+    "--reset-terminal",
+    "--version",
+    "\n  0  ",
+    "\n  1  ",
+    "\n  2  ",
+    "\n  255  ",
+    "man velmo\n",
+};
+constexpr char WrongCommandLine[] =
+    "velmo: expected 4 words (+c|-c INPUT OUTPUT PASSWORD); see velmo --help\n";
 constexpr char VersionText[] = "velmo 0.1\n";
 constexpr char MouseError[] = "Error: Can't load Mouse Driver !!!";
 
@@ -64,12 +69,26 @@ std::string RuntimeErrorIn(const std::string& text) {
   return head + location;
 }
 
+// The usage as --help prints it, line ends as "\n": Velmo's own, not the exit screen's.
+testing::AssertionResult IsUsage(const std::string& text) {
+  if (text.rfind(UsageStart, 0) != 0) return testing::AssertionFailure() << text;
+  for (const char* name : UsageNames)
+    if (text.find(name) == std::string::npos)
+      return testing::AssertionFailure() << "no '" << name << "' in\n" << text;
+  if (text.find("velmo.exe") != std::string::npos) return testing::AssertionFailure() << text;
+  return testing::AssertionSuccess();
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 struct Answer {
   std::vector<std::string> Args;
-  const char* Text;
+  const char* Text;  // nullptr: the usage
 };
-const Answer Answers[] = {
-    {{"--help"}, UsageText}, {{"-h"}, UsageText}, {{"--version"}, VersionText}};
+const Answer Answers[] = {{{"--help"}, nullptr}, {{"-h"}, nullptr}, {{"--version"}, VersionText}};
 
 TEST(CommandLineUnix, HelpAndVersionPrintPlainTextWithoutATerminal) {
   for (const Answer& answer : Answers)
@@ -82,7 +101,11 @@ TEST(CommandLineUnix, HelpAndVersionPrintPlainTextWithoutATerminal) {
       RedirectedRun run = RunRedirected(options, how);
       ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
       EXPECT_EQ(run.Status.Code, 0);
-      EXPECT_EQ(run.Stdout, answer.Text);
+      if (answer.Text) {
+        EXPECT_EQ(run.Stdout, answer.Text);
+      } else {
+        EXPECT_TRUE(IsUsage(run.Stdout));
+      }
       EXPECT_EQ(run.Stderr, "");
       EXPECT_EQ(run.Terminal, "");
     }
@@ -98,7 +121,11 @@ TEST(CommandLineUnix, HelpAndVersionPrintPlainTextInATerminal) {
     ExitStatus status = session.WaitForExit();
     ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
     EXPECT_EQ(status.Code, 0);
-    EXPECT_EQ(session.Output(), OnTerminal(answer.Text));
+    if (answer.Text) {
+      EXPECT_EQ(session.Output(), OnTerminal(answer.Text));
+    } else {
+      EXPECT_TRUE(IsUsage(WithoutCarriageReturns(session.Output())));
+    }
     EXPECT_FALSE(session.Mode(1049).EverSet);
   }
 }
@@ -110,6 +137,42 @@ TEST(CommandLineUnix, HelpBesideAnotherWordIsAWrongCommandLine) {
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 2);
   EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+}
+
+// Whatever else a wrong command line shows (the mouse error without a terminal, the exit screen
+// with one), standard error says what was expected.
+TEST(CommandLineUnix, AWrongCommandLineSaysSoOnStandardError) {
+  struct Case {
+    std::vector<std::string> Args;
+    Redirect Streams;
+    int Code;
+    const char* Stderr;
+  };
+  const Case cases[] = {
+      {{"one"}, Redirect::Pipe, 1, WrongCommandLine},
+      {{"+c", "a", "b", "pw", "more"}, Redirect::Pipe, 1, WrongCommandLine},
+      {{"+c", "a", "b"}, Redirect::Terminal, 2, WrongCommandLine},
+      {{"--help", "me"}, Redirect::Terminal, 2, WrongCommandLine},
+      {{"+c", "a", "b", std::string(256, 'p')},
+       Redirect::Pipe,
+       2,
+       "velmo: a word is longer than 255 characters; see velmo --help\n"},
+      {{}, Redirect::Pipe, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Args.size()) + " words, terminal " +
+                 std::to_string(c.Streams == Redirect::Terminal));
+    RunOptions options;
+    options.Args = c.Args;
+    Redirection how;
+    how.In = how.Out = c.Streams;
+    RedirectedRun run = RunRedirected(options, how);
+    ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+    EXPECT_EQ(run.Status.Code, c.Code);
+    EXPECT_EQ(run.Stderr, c.Stderr);
+    std::string shown = c.Streams == Redirect::Terminal ? run.Terminal : run.Stdout;
+    EXPECT_NE(shown.find(c.Code == 1 ? MouseError : "Switches:"), std::string::npos) << shown;
+  }
 }
 
 // The main screen is sent, and stays for its moment, before the exit screen replaces it.
@@ -151,7 +214,7 @@ TEST(CommandLineUnix, TermDumbGetsNoEscapeSequence) {
       {{"+c", dir / "in", dir / "coded", "pw"}, 0, "Switches:"},
       {{"+c", dir / "in", dir / "out", ""}, 1, "velmo: the password is empty\r\n"},
       {{"+c", dir / "in", dir / std::string(260, 'n'), "pw"}, 2, "Switches:"},
-      {{"--help"}, 0, OnTerminal(UsageText)},
+      {{"--help"}, 0, OnTerminal(UsageStart)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Args.size()) + " parameters, ending with " +

@@ -97,7 +97,8 @@ TEST(Platform, WithoutATerminalTheMouseErrorIsPrintedAsPlainText) {
     how.In = c.In;
     e2e::RedirectedRun run = e2e::RunRedirected(options, how);
     EXPECT_EQ(run.Stdout, std::string(MouseError) + "\n");
-    EXPECT_EQ(run.Stderr, "");
+    // One parameter is also a wrong command line, which standard error tells.
+    EXPECT_EQ(run.Stderr.empty(), c.Parameters == 0) << run.Stderr;
     EXPECT_EQ(run.Terminal, "");  // a terminal on stdin alone is not touched
     EXPECT_TRUE(run.Status.Exited) << e2e::Describe(run.Status);
     EXPECT_EQ(run.Status.Code, 1);
