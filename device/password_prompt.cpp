@@ -51,8 +51,9 @@ PasswordRead ReadLine(Str& password) {
 
 }  // namespace
 
+// The prompt goes out once echo is off: a password typed as soon as it shows neither shows nor
+// is flushed away with the change.
 PasswordRead PromptPassword(const char* prompt, Str& password) {
-  WriteAll(2, prompt, static_cast<int>(std::strlen(prompt)));
   struct sigaction previous[BreakSignalCount];
   struct sigaction restore {};
   restore.sa_handler = GiveEchoBack;
@@ -66,6 +67,7 @@ PasswordRead PromptPassword(const char* prompt, Str& password) {
     quiet.c_lflag |= ECHONL;  // the line end still shows, so the next prompt starts a line
     EchoOff = tcsetattr(0, TCSAFLUSH, &quiet) == 0;
   }
+  WriteAll(2, prompt, static_cast<int>(std::strlen(prompt)));
   PasswordRead result = ReadLine(password);
   if (EchoOff) tcsetattr(0, TCSAFLUSH, &EchoSettings);
   EchoOff = 0;

@@ -109,7 +109,7 @@ TEST(CommandLineUnix, HelpBesideAnotherWordIsAWrongCommandLine) {
   ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 2);
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
 }
 
 // The main screen is sent, and stays for its moment, before the exit screen replaces it.
