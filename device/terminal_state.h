@@ -27,7 +27,7 @@ struct TerminalState {
   bool OutputTty;  // the presenter draws on OutputFd
   bool Reports;    // mouse and focus reports may go on (both are terminals)
   // The reports are on and the terminal has been asked its queries: at once in a session
-  // without words, else once the session shows it will use them (TalkWhenUsed, terminal.h).
+  // without words, else once the session shows it will use them (TalkToTerminal, terminal.h).
   bool Talking;
   int64_t TakenAt;  // when the terminal was taken first
   bool InputGone;   // the terminal hung up: nothing more to read

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -221,12 +222,15 @@ void ExpectNothingReachedTheShell(Session& session, int exitCode) {
 
 class SlowLink : public testing::TestWithParam<int> {};
 
+// It ends before it would use the pointer or an answer: it asks nothing and turns no report on.
 TEST_P(SlowLink, ATinyCommandLineRunLeavesNoAnswerBehind) {
   e2e::TempDir dir;
   e2e::WriteFile(dir / "in", "tiny");
   Session session = Start({"+c", dir / "in", dir / "out", "pw"}, {GetParam(), -1});
   ExpectNothingReachedTheShell(session, 0);
   EXPECT_EQ(e2e::ReadFile(dir / "out").substr(0, 3), "ZRB");
+  for (const char* asked : {"\x1b[5n", "\x1b[?2026$p", "\x1b[?1003h", "\x1b[?1004h"})
+    EXPECT_EQ(session.Output.find(asked), std::string::npos) << asked + 1;
 }
 
 TEST_P(SlowLink, AWrongCommandLineLeavesNoAnswerBehind) {
@@ -251,6 +255,30 @@ TEST_P(SlowLink, AnInteractiveEndLeavesNoAnswerBehind) {
     SendOver(session, key);
     ExpectNothingReachedTheShell(session, 0);
   }
+}
+
+// A run that goes on past the moment talks to the terminal (Close needs the pointer), and its end
+// waits for the answers. The input is a named pipe that the test feeds until the terminal has
+// seen the questions, then closes.
+TEST(SlowLinkRun, ALongerRunTurnsTheReportsOnAndLeavesNoAnswerBehind) {
+  e2e::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "in").c_str(), 0644), 0);
+  Session session = Start({"+c", dir / "in", dir / "out", "pw"}, {30, -1});
+  int feed = -1;
+  int64_t end = NowMs() + 10000;
+  while (feed < 0 && NowMs() < end) {
+    Converse(session, 5);
+    feed = open((dir / "in").c_str(), O_WRONLY | O_NONBLOCK);
+  }
+  ASSERT_GE(feed, 0) << "Velmo never opened its input";
+  while (session.QueriesSeen == 0 && NowMs() < end) {
+    (void)!write(feed, "x", 1);
+    Converse(session, 20);
+  }
+  close(feed);
+  EXPECT_NE(session.Output.find("\x1b[?1003h"), std::string::npos);
+  ExpectNothingReachedTheShell(session, 0);
+  EXPECT_EQ(e2e::ReadFile(dir / "out").substr(0, 3), "ZRB");
 }
 
 std::string DelayName(const testing::TestParamInfo<int>& delay) {
