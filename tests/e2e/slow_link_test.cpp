@@ -176,9 +176,10 @@ void Converse(Session& session, int ms) {
     char bytes[65536];
     if (fds[0].revents & POLLIN) {
       ssize_t count = read(session.Master, bytes, sizeof bytes);
-      if (count > 0) session.Output.append(bytes, static_cast<size_t>(count));
-      if (count > 0)
+      if (count > 0) {
+        session.Output.append(bytes, static_cast<size_t>(count));
         session.Arrivals.push_back({NowMs() + session.Way.DelayMs, session.Output.size()});
+      }
     }
     if (fds[1].revents & POLLIN) {
       ssize_t count = read(session.Report, bytes, sizeof bytes);
