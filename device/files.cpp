@@ -808,6 +808,12 @@ void CloseOpenOutputs() {
     if (writer != nullptr && writer->Open) CloseFile(*writer);
 }
 
+bool OutputsOpen() {
+  for (FileVar* writer : OpenWriters)
+    if (writer != nullptr && writer->Open) return true;
+  return false;
+}
+
 // Flushes and closes a file written directly or read; the first error code, 0 when all went
 // well.
 static int CloseDirect(FileVar& file) {

@@ -136,6 +136,8 @@ void DropOutputsNow();
 // For the program's ordinary end: every open output put in place as CloseFile does (fatal on
 // failure).
 void CloseOpenOutputs();
+// An output is open: the end has one to put in place or drop.
+bool OutputsOpen();
 
 // Never stop: 0 when the file cannot be examined.
 uint16_t FileAttributes(FileVar& file);

@@ -110,8 +110,9 @@ int ParameterLength(int n) {
 
 // ---- Starting -----------------------------------------------------------------------------
 
+// A session with words talks to the terminal only once it shows it will use the answers.
 void StartDevices() {
-  OpenTerminal();
+  OpenTerminal(ParameterCount() == 0 ? TerminalTalk::AtOnce : TerminalTalk::WhenUsed);
 }
 
 // ---- The ends -----------------------------------------------------------------------------
@@ -123,11 +124,12 @@ void KeepOutputsAtEnd() {
 }
 
 void EndProgram(int exitCode) {
-  // The last screen shows before the outputs are put in place, which can take a while after a
-  // large run, so that the end answers at once.
-  PresentNow();
   WipeSecrets();
   bool keep = exitCode == 0 || OutputsKept;
+  // The last screen is written once, after the hand-back, so that a terminal without an
+  // alternate screen shows it once; but dropping a large output takes the system a while, so
+  // then it shows first, and the end answers at once.
+  if (!keep && OutputsOpen()) PresentNow();
   OutputsKept = false;  // a failure while placing them ends with its own code and drops them
   if (keep) {
     CloseOpenOutputs();

@@ -29,10 +29,15 @@ namespace {
 // request; a terminal that leaves the first request unanswered that long answers none (script,
 // expect) and is not waited for again.
 constexpr int64_t AnswerWaitMicros = 1000000;
+// Once answers have come, a link may be slower than that: an answer is waited for as long as
+// this many of the slowest round trip seen, within the bound after it (a round trip is timed
+// when the program reads the answer, and a program held up in a file call reads late).
+constexpr int64_t TripsToWait = 3;
+constexpr int64_t LongestAnswerWaitMicros = 10000000;
 constexpr char StatusRequest[] = "\x1b[5n";
 constexpr char StatusAnswer[] = "\x1b[0n";
-// The queries asked at the start, in one batch that ends with the status request: whether the
-// terminal knows synchronized output (DECRQM for mode 2026), which the Linux console, whose
+// The queries the conversation begins with, in one batch that ends with the status request: whether
+// the terminal knows synchronized output (DECRQM for mode 2026), which the Linux console, whose
 // parser knows no DECRQM, is not asked.
 constexpr char StartQueries[] = "\x1b[?2026$p\x1b[5n";
 // xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
@@ -40,6 +45,13 @@ constexpr char StartQueries[] = "\x1b[?2026$p\x1b[5n";
 constexpr char AltSave[] = "\x1b[?1036;1039s";
 constexpr char AltAsEscape[] = "\x1b[?1036;1039h";
 constexpr char AltRestore[] = "\x1b[?1036;1039r";
+// Any motion of the pointer (1003) in SGR form (1006), and focus in and out (1004).
+constexpr char ReportsOn[] = "\x1b[?1003h\x1b[?1006h\x1b[?1004h";
+// Before the hand-back, the cursor to the window's bottom row and one row further: where the
+// terminal has no alternate screen (mosh, the Linux console) the final screen is then printed
+// below what was shown, whole and once; elsewhere leaving the alternate screen puts the cursor
+// back where it was anyway. Raw mode still holds, so the line feed keeps the column.
+constexpr char BelowTheScreen[] = "\x1b[999;1H\n";
 
 void Append(char* sequence, int& length, const char* text) {
   int count = static_cast<int>(std::strlen(text));
@@ -67,7 +79,8 @@ void PrepareSequences() {
     Append(Term.TakeSequence, Term.TakeLength, AltSave);
     Append(Term.TakeSequence, Term.TakeLength, AltAsEscape);
   }
-  if (Term.Reports) Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1003h\x1b[?1006h\x1b[?1004h");
+  // The reports go on with the conversation (TalkToTerminal); turning them off costs nothing.
+  Append(Term.RestoreSequence, Term.RestoreLength, BelowTheScreen);
   AppendHandBack(Term.RestoreSequence, Term.RestoreLength, Term.Reports, Term.InputTty);
 }
 
@@ -86,8 +99,9 @@ void PrepareRawMode() {
 }
 
 // A terminal that answered once answers every request; one that has not may still answer the
-// first within its time.
+// first within its time. One never asked has nothing on its way.
 bool AnswersExpected(int64_t now) {
+  if (!Term.Talking) return false;
   return Term.AnswersSeen > 0 || now - Term.StatusAsked < AnswerWaitMicros;
 }
 
@@ -95,8 +109,26 @@ void AskStatus(const char* queries) {
   int64_t now = MonotonicMicros();
   if (Term.Asked == 0) Term.StatusAsked = now;
   Term.LastAsked = now;
+  Term.AskedAt[Term.Asked % AskedRing] = now;
   Term.Asked++;
   WriteAll(Term.OutputFd, queries, static_cast<int>(std::strlen(queries)));
+}
+
+// Answers come in the order of their requests: this one answers the oldest request still
+// unanswered (an answer nobody asked for is counted, not timed).
+void CountAnswer(int64_t now) {
+  if (Term.AnswersSeen < Term.Asked) {
+    int64_t trip = now - Term.AskedAt[Term.AnswersSeen % AskedRing];
+    if (trip > Term.SlowestTrip) Term.SlowestTrip = trip;
+  }
+  Term.AnswersSeen++;
+}
+
+// How long an answer may take from its request.
+int64_t AnswerWait() {
+  int64_t wait = TripsToWait * Term.SlowestTrip;
+  if (wait < AnswerWaitMicros) return AnswerWaitMicros;
+  return wait < LongestAnswerWaitMicros ? wait : LongestAnswerWaitMicros;
 }
 
 // Reads and drops input until every status request asked has its answer or its time is up,
@@ -120,11 +152,12 @@ void DrainReports() {
     ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
+    int64_t readAt = MonotonicMicros();
     for (ssize_t i = 0; i < count; ++i) {
       matched = bytes[i] == StatusAnswer[matched] ? matched + 1 : (bytes[i] == StatusAnswer[0]);
       if (matched < answerLength) continue;
       matched = 0;
-      Term.AnswersSeen++;
+      CountAnswer(readAt);
     }
   }
 }
@@ -135,17 +168,31 @@ void DrainReports() {
 
 int64_t AnswerDueMs(int64_t now) {
   if (Term.AnswersSeen >= Term.Asked) return 0;
-  // Before any answer only the first request's time counts: a silent terminal stays silent.
-  int64_t asked = Term.AnswersSeen > 0 ? Term.LastAsked : Term.StatusAsked;
-  if (now - asked >= AnswerWaitMicros) return 0;
-  return (asked + AnswerWaitMicros) / 1000;
+  // Before any answer only the first request's second counts: a silent terminal stays silent.
+  bool answered = Term.AnswersSeen > 0;
+  int64_t asked = answered ? Term.LastAsked : Term.StatusAsked;
+  int64_t wait = answered ? AnswerWait() : AnswerWaitMicros;
+  if (now - asked >= wait) return 0;
+  return (asked + wait) / 1000;
 }
 
-bool NoteAnswers(uint32_t decoded) {
+bool NoteAnswers(uint32_t decoded, int64_t now) {
   if (decoded == Term.AnswersDecoded) return false;
-  Term.AnswersSeen += static_cast<int>(decoded - Term.AnswersDecoded);
-  Term.AnswersDecoded = decoded;
+  for (; Term.AnswersDecoded != decoded; ++Term.AnswersDecoded)
+    CountAnswer(now);
   return true;
+}
+
+void TalkToTerminal() {
+  if (!TalkHeldBack()) return;
+  // Set first: a hand-back from a signal handler in between then waits for what is asked.
+  Term.Talking = true;
+  WriteAll(Term.OutputFd, ReportsOn, sizeof ReportsOn - 1);
+  AskStatus(Term.Presenter.ConsoleColors ? StatusRequest : StartQueries);
+}
+
+bool TalkHeldBack() {
+  return Term.Reports && !Term.Talking && TerminalTaken;
 }
 
 // ---- Taking and handing back ------------------------------------------------------------
@@ -172,7 +219,8 @@ bool WriteAll(int fd, const char* bytes, int count) {
 void TakeTerminal() {
   if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Raw);
   if (Term.OutputTty) WriteAll(Term.OutputFd, Term.TakeSequence, Term.TakeLength);
-  if (Term.Reports && Term.AnswersSeen > 0) AskStatus(StatusRequest);
+  if (Term.Talking) WriteAll(Term.OutputFd, ReportsOn, sizeof ReportsOn - 1);
+  if (Term.Talking && Term.AnswersSeen > 0) AskStatus(StatusRequest);
   TerminalTaken = 1;
   RedrawSignal = 1;
   SignalArrived = 1;
@@ -192,7 +240,9 @@ void HandBackTerminal() {
 }
 
 // Every mode the program may have set goes back, as do the line editing, echo and signals of a
-// terminal on standard input; what else the user had set stays.
+// terminal on standard input. Only what raw mode changes is touched, and set as a new terminal
+// has it (Ctrl+S and Ctrl+Q, Enter as a line end; a break stays as it is): what else the user
+// had set stays, such as IXANY, which raw mode leaves alone.
 bool ResetTerminal() {
   char sequence[SequenceCapacity];
   int length = 0;
@@ -200,7 +250,7 @@ bool ResetTerminal() {
   bool written = WriteAll(1, sequence, length);
   termios modes{};
   if (isatty(0) == 1 && tcgetattr(0, &modes) == 0) {
-    modes.c_iflag |= ICRNL | IXON | BRKINT;
+    modes.c_iflag |= ICRNL | IXON;
     modes.c_oflag |= OPOST;
     modes.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
     modes.c_cc[VMIN] = 1;
@@ -250,14 +300,16 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__
 
 namespace {
 
-void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty) {
+void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty, TerminalTalk talk) {
   if (Term.Opened) return;
   Term.Opened = true;
+  Term.TakenAt = MonotonicMicros();
   Term.InputFd = inputFd;
   Term.OutputFd = outputFd;
   Term.InputTty = inputTty;
   Term.OutputTty = outputTty;
   Term.Reports = Term.InputTty && Term.OutputTty;
+  Term.Talking = Term.Reports && talk == TerminalTalk::AtOnce;
   Term.StopsDiscarded = getpgrp() == getsid(0);
   Term.ControlFd = Term.InputTty ? inputFd : (Term.OutputTty ? outputFd : -1);
   if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
@@ -270,24 +322,23 @@ void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty) {
   std::atexit(CloseAtExit);
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
   if (Term.ControlFd >= 0 || Term.OutputTty) TakeTerminal();
-  if (Term.Reports) AskStatus(LinuxConsole() ? StatusRequest : StartQueries);
+  if (Term.Talking) AskStatus(Term.Presenter.ConsoleColors ? StatusRequest : StartQueries);
 }
 
 }  // namespace
 
-void OpenTerminal() {
-  OpenOn(0, 1, ForegroundTerminal(0), ForegroundTerminal(1));
+void OpenTerminal(TerminalTalk talk) {
+  OpenOn(0, 1, ForegroundTerminal(0), ForegroundTerminal(1), talk);
 }
 
 void OpenTerminalOn(int inputFd, int outputFd) {
-  OpenOn(inputFd, outputFd, true, true);
+  OpenOn(inputFd, outputFd, true, true, TerminalTalk::AtOnce);
 }
 
 void CloseTerminal() {
   if (!Term.Opened || Term.Closed) return;
   Term.Closed = true;
   BlockSignals();
-  PresentNow();
   HandBackTerminal();
   if (FinalScreenWithheld()) return;  // standard output holds the coded bytes
   PrintFinalScreen();

@@ -7,9 +7,14 @@
 #include <csignal>
 #include <cstdint>
 
+// When the terminal is first asked its queries and its mouse and focus reports go on: at once,
+// or only once the session shows that it will use them (TalkToTerminal), so that a short run
+// leaves nothing in flight and waits for no answer at its end.
+enum class TerminalTalk { AtOnce, WhenUsed };
+
 // Takes the terminal on standard input and output when they are terminals (idempotent).
 // Installs the signal handlers in every case.
-void OpenTerminal();
+void OpenTerminal(TerminalTalk talk = TerminalTalk::AtOnce);
 // The same on these descriptors, taken as a terminal whatever they are (a test gives pipes);
 // settings change only where they are a terminal.
 void OpenTerminalOn(int inputFd, int outputFd);
@@ -22,10 +27,14 @@ void CloseTerminal();
 
 // The conversation (for the wait): when the latest answer to a query of ours is due at the
 // latest, in milliseconds of the monotonic clock, 0 when none is awaited (all answered, or the
-// terminal silent); and the status answers the decoder has read so far.
+// terminal silent); and the status answers the decoder has read so far, read at nowMicros.
 int64_t AnswerDueMs(int64_t nowMicros);
 // True when answers came since the last call.
-bool NoteAnswers(uint32_t decoded);
+bool NoteAnswers(uint32_t decoded, int64_t nowMicros);
+// The reports on and the queries asked, if they are not yet.
+void TalkToTerminal();
+// The terminal is taken but not yet talked to.
+bool TalkHeldBack();
 
 extern volatile sig_atomic_t SignalArrived;  // a signal handler set a flag to act on
 // The break signals, from outside: they end the program at once with 255.

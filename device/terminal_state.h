@@ -12,6 +12,9 @@
 #include "device/presenter.h"
 
 constexpr int SequenceCapacity = 128;
+// The requests whose times are kept, for the round trips of their answers: more than are ever
+// awaited at once.
+constexpr int AskedRing = 8;
 
 struct TerminalState {
   bool Opened;
@@ -22,8 +25,12 @@ struct TerminalState {
   int OutputFd;
   bool InputTty;   // keys come from InputFd
   bool OutputTty;  // the presenter draws on OutputFd
-  bool Reports;    // mouse and focus reports are on (both are terminals)
-  bool InputGone;  // the terminal hung up: nothing more to read
+  bool Reports;    // mouse and focus reports may go on (both are terminals)
+  // The reports are on and the terminal has been asked its queries: at once in a session
+  // without words, else once the session shows it will use them (TalkToTerminal, terminal.h).
+  bool Talking;
+  int64_t TakenAt;  // when the terminal was taken first
+  bool InputGone;   // the terminal hung up: nothing more to read
   // The program leads its own session (started straight from a terminal emulator or tmux):
   // the system discards stop signals for such an orphaned process group.
   bool StopsDiscarded;
@@ -47,10 +54,13 @@ struct TerminalState {
   int64_t ChangeDue;  // when the program changes the screen by itself next, 0 for never
   bool ButtonsRead;   // the program read the buttons since a release was held back
   FramePace Pace;
-  // The status requests asked (the first at the start, with the other queries) and their
-  // answers: counted as the decoder reads them and as the hand-back drops them.
+  // The status requests asked (the first with the other queries) and their answers: counted
+  // as the decoder reads them and as the hand-back drops them. Each answer's round trip, from
+  // its request to its reading, is timed; the slowest tells how long an answer may take.
   int64_t StatusAsked;
   int64_t LastAsked;
+  int64_t AskedAt[AskedRing];
+  int64_t SlowestTrip;
   int Asked;
   int AnswersSeen;
   uint32_t AnswersDecoded;

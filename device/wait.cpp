@@ -37,6 +37,9 @@ constexpr int64_t FileQuietMicros = 100000;
 constexpr int NoLimit = -1;
 // The screen's own change is due already: no wait.
 constexpr int DueNow = -2;
+// A run with the four words that ends within this moment never talks to the terminal: it
+// would use neither the pointer nor an answer, since nobody reaches for Close that fast.
+constexpr int64_t QuietRunMicros = 200000;
 
 uint32_t FileActivity = 0;
 
@@ -118,7 +121,7 @@ bool ReadTerminal(int64_t now) {
     if (ReleasesHeld(input)) Term.ButtonsRead = false;
     got = true;
   }
-  if (NoteAnswers(StatusAnswers(input))) input.AnswerDueMs = AnswerDueMs(now);
+  if (NoteAnswers(StatusAnswers(input), now)) input.AnswerDueMs = AnswerDueMs(now);
   if (SyncOutputReported(input)) Term.SyncFrames = true;
   bool queued = KeyQueued(input);
   SettleInput(input, now / 1000);
@@ -259,6 +262,7 @@ bool EndRequested() {
 bool AwaitInput() {
   ActOnSignals();
   int64_t now = MonotonicMicros();
+  if (TalkHeldBack() && now - Term.TakenAt >= QuietRunMicros) TalkToTerminal();
   bool working = false;
   bool moved = PassMoved(now, working);
   if (working && now - Term.LastLook < LookIntervalMicros) {
@@ -286,8 +290,10 @@ bool AwaitInput() {
 }
 
 // The signals whose handlers set SignalArrived are held off until the wait begins, so that one
-// coming just before it ends the wait rather than wait with it.
+// coming just before it ends the wait rather than wait with it. A program that waits for the
+// user uses the pointer: the reports go on first.
 void WaitForInput(int timeoutMs) {
+  TalkToTerminal();
   sigset_t wake;
   sigset_t previous;
   sigemptyset(&wake);

@@ -15,7 +15,7 @@ void RunInPty(const RunOptions& options) {
   ExitStatus status = session.WaitForExit(60000);
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 0);
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
 }
 
 void RunWithoutTerminal(const RunOptions& options) {
@@ -138,7 +138,7 @@ TEST(CodingCommandLine, AWordTooLongForATextIsAWrongCommandLine) {
     PtySession session(options);
     ExitStatus status = session.WaitForExit();
     EXPECT_TRUE(status.Exited && status.Code == 2) << Describe(status);
-    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+    EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
   }
   EXPECT_FALSE(fs::exists(dir / "out"));
   int files = 0;
@@ -186,7 +186,7 @@ TEST(CodingCommandLine, EscDuringAHugeRunLeavesTheOutputsNameAsItWas) {
     session.SendKeys("\x1b");
     ExitStatus status = session.WaitForExit();
     ASSERT_TRUE(status.Exited && status.Code == 1) << Describe(status);
-    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+    EXPECT_TRUE(ShowsExitScreen(session.Screen()));
     if (expected.empty()) {
       EXPECT_EQ(NamesIn(dir.Path), std::vector<std::string>{"big"});
     } else {
@@ -214,7 +214,7 @@ TEST(CodingCommandLine, CloseDuringARunEndsAndKeepsThePartialOutput) {
     session.SendMouse(MouseAction::Press, MouseButton::Left, 79, 7);
     ExitStatus status = session.WaitForExit();
     ASSERT_TRUE(status.Exited && status.Code == 1) << Describe(status);
-    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen()));
+    EXPECT_TRUE(ShowsExitScreen(session.Screen()));
     ASSERT_TRUE(fs::exists(dir / "out"));
     auto size = fs::file_size(dir / "out");
     EXPECT_GT(size, 3u);

@@ -136,7 +136,7 @@ TEST(CommandLineUnix, HelpBesideAnotherWordIsAWrongCommandLine) {
   ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   EXPECT_EQ(status.Code, 2);
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
 }
 
 // Whatever else a wrong command line shows (the mouse error without a terminal, the exit screen
@@ -401,16 +401,22 @@ TEST(CommandLineUnix, ResetTerminalGivesBackWhatAKilledVelmoLeft) {
   EXPECT_NE(ended.Output().find(HandBack), std::string::npos) << ended.Diagnostics();
 }
 
-// The raw mode a killed Velmo left: line editing, echo and the signal keys come back.
+// The raw mode a killed Velmo left: line editing, echo and the signal keys come back, and what
+// raw mode never changed stays as the user had it (IXANY on, BRKINT off here).
 TEST(CommandLineUnix, ResetTerminalGivesTheLineDisciplineBack) {
   RunOptions options;
   options.Program = "/bin/sh";
-  options.Args = {"-c", "stty raw -echo -isig; \"$0\" --reset-terminal >/dev/null; stty -a",
-                  ProgramPath()};
+  options.Args = {
+      "-c",
+      "stty ixany -brkint; \"$0\" </dev/tty & i=0;"
+      " until stty -a | grep -q -- -icanon || [ $i -gt 400 ]; do i=$((i+1)); sleep 0.05;"
+      " done; kill -9 $!; wait; \"$0\" --reset-terminal >/dev/null; stty -a",
+      ProgramPath()};
   PtySession session(options);
   ExitStatus status = session.WaitForExit();
   ASSERT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
   const std::string& shown = session.Output();
-  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"})
+  for (const char* mode :
+       {"icanon", "echo", "isig", "iexten", "icrnl", "ixon", "opost", "ixany", "-brkint"})
     EXPECT_TRUE(HasWord(shown, mode)) << mode << " in\n" << shown;
 }

@@ -159,12 +159,12 @@ void ExpectExitScreen(const e2e::ScreenGrid& screen, int firstRow, bool colours)
   }
 }
 
-// Every mode the program took is given back: normal screen, no mouse or focus reports,
-// cursor shown, line wrap on, colours reset.
-void ExpectTerminalRestored(const PtySession& session) {
+// Every mode the program took is given back: normal screen, no mouse or focus reports (set
+// only by a session that used them), cursor shown, line wrap on, colours reset.
+void ExpectTerminalRestored(const PtySession& session, bool reported = true) {
   for (int mode : {1049, 1003, 1006, 1004}) {
     e2e::ModeState state = session.Mode(mode);
-    EXPECT_TRUE(state.EverSet) << "mode " << mode << " never set";
+    EXPECT_EQ(state.EverSet, mode == 1049 || reported) << "mode " << mode;
     EXPECT_FALSE(state.On) << "mode " << mode << " left on";
   }
   for (int mode : {1000, 1002, 1005, 1015})
@@ -177,7 +177,10 @@ void ExpectTerminalRestored(const PtySession& session) {
   EXPECT_TRUE(session.PenIsDefault());
 }
 
-TEST(Platform, TheExitScreenIsShownThenLeftOnTheNormalScreen) {
+// The exit screen is written once, after the hand-back: the program's own screen still shows
+// the main screen as it left it. A wrong command line reads nothing of the terminal's and turns
+// no report on.
+TEST(Platform, TheExitScreenIsLeftOnceOnTheNormalScreen) {
   struct Case {
     int Parameters;
     std::string ColorTerm;
@@ -195,20 +198,15 @@ TEST(Platform, TheExitScreenIsShownThenLeftOnTheNormalScreen) {
 
     const e2e::ScreenGrid& shown = session.LeftAltScreen();
     ASSERT_EQ(shown.Rows, 50) << session.Diagnostics();
-    ExpectExitScreen(shown, 1, true);
-    for (int row = 10; row <= shown.Rows; ++row)
-      EXPECT_EQ(shown.RowText(row), "") << row;
+    EXPECT_NE(shown.Text().find("Nazwa: "), std::string::npos) << shown.Text();
+    EXPECT_EQ(shown.Text().find("Switches:"), std::string::npos) << shown.Text();
 
-    ExpectTerminalRestored(session);
+    ExpectTerminalRestored(session, false);
     e2e::ScreenGrid left = session.Screen();
-    int banner = 1;
-    while (banner <= left.Rows - 8 && left.TextAt(16, banner, 12) != "Velmo 0.1 - ")
-      ++banner;
-    if (banner > left.Rows - 8) {
-      ADD_FAILURE() << "the exit screen is not left on the normal screen\n" << left.Text();
-      continue;
-    }
-    ExpectExitScreen(left, banner, false);
+    ExpectExitScreen(left, 1, true);
+    for (int row = 10; row <= left.Rows; ++row)
+      EXPECT_EQ(left.RowText(row), "") << row;
+    EXPECT_EQ(session.Output().find("Switches:"), session.Output().rfind("Switches:"));
   }
 }
 
@@ -219,6 +217,34 @@ bool ShowsSomething(const PtySession& session) {
     if (!session.RowText(row).empty()) return true;
   }
   return false;
+}
+
+// A terminal without an alternate screen (mosh) shows the program's screen on its only one.
+// The exit screen comes once, whole, below it: the main screen's rows stay above it.
+TEST(Platform, WithoutAnAlternateScreenTheExitScreenShowsOnceBelowTheMainScreen) {
+  RunOptions options;
+  options.AltScreen = false;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText(31, 10, "Nazwa: "));
+  session.Pause(100);
+  e2e::ScreenGrid main = session.Screen();
+  session.SendKeys("\x1b");
+  e2e::ExitStatus status = session.WaitForExit();
+  ASSERT_TRUE(status.Exited) << e2e::Describe(status);
+  e2e::ScreenGrid left = session.Screen();
+  int copies = 0;
+  for (const std::string& line : session.Scrollback())
+    copies += line.find("Switches:") != std::string::npos;
+  for (int row = 1; row <= left.Rows; ++row)
+    copies += left.RowText(row).find("Switches:") != std::string::npos;
+  EXPECT_EQ(copies, 1) << left.Text();
+  // Nine rows of it, and the cursor on the row below.
+  int first = left.Rows - 9;
+  ExpectExitScreen(left, first, true);
+  EXPECT_EQ(session.CursorRow(), left.Rows);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  for (int row = 1; row < first; ++row)
+    EXPECT_EQ(left.RowText(row), main.RowText(row + 10)) << row;
 }
 
 TEST(Platform, ABreakSignalEndsWithCode255AndTheTerminalRestored) {

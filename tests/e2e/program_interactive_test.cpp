@@ -43,7 +43,7 @@ class Program : public testing::Test {
   void ExpectEndsOnExitScreen() {
     ExitStatus status = Session.WaitForExit();
     EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status) << Session.Diagnostics();
-    EXPECT_TRUE(ShowsExitScreen(Session.LeftAltScreen())) << Session.Diagnostics();
+    EXPECT_TRUE(ShowsExitScreen(Session.Screen())) << Session.Diagnostics();
   }
   void Click(int column, int row) {
     Session.SendMouse(MouseAction::Press, MouseButton::Left, column, row);

@@ -161,7 +161,7 @@ TEST(SmallWindow, AWholeRunInAnEightyByTwentyFourWindow) {
   ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.Exited && status.Code == 0) << Describe(status);
   // The exit screen shows from its top-left, and is left on the normal screen.
-  EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+  EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
   EXPECT_TRUE(ExitScreenPrinted(session));
 }
 

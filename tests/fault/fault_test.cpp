@@ -427,8 +427,9 @@ TEST(FaultsDisk, AFullDiskIsARuntimeErrorWithTheRunStillShowing) {
       if (terminal) {
         PtySession session(options);
         status = session.WaitForExit(RunTimeoutMs);
-        screen = GridText(session.LeftAltScreen());
-        EXPECT_EQ(session.LeftAltScreen().TextAt(7, 42, 21), "Kodowanie...         ");
+        // Written once, after the hand-back: the final screen left on the normal screen.
+        screen = GridText(session.Screen());
+        EXPECT_TRUE(Has(screen, "Kodowanie...         ")) << screen;
       } else {
         RedirectedRun run = RunRedirected(options, Redirection{}, RunTimeoutMs);
         status = run.Status;

@@ -264,12 +264,16 @@ ModeSequence ParseModeSequence(std::string_view stream, size_t start) {
   return seq;
 }
 
-bool LeavesAltScreen(const ModeSequence& seq) {
-  if (!seq.Valid || seq.Set) return false;
+bool NamesAltScreen(const ModeSequence& seq) {
+  if (!seq.Valid) return false;
   for (int mode : seq.Modes) {
     if (mode == 1049 || mode == 1047 || mode == 47) return true;
   }
   return false;
+}
+
+bool LeavesAltScreen(const ModeSequence& seq) {
+  return NamesAltScreen(seq) && !seq.Set;
 }
 
 // Bytes up to an escape sequence still being written stay back, so that no sequence is
@@ -509,7 +513,8 @@ const VTermScreenCallbacks EmulatorHooks::Callbacks = [] {
   return callbacks;
 }();
 
-PtySession::PtySession(const RunOptions& options) : columns_(options.Columns), rows_(options.Rows) {
+PtySession::PtySession(const RunOptions& options)
+    : columns_(options.Columns), rows_(options.Rows), noAltScreen_(!options.AltScreen) {
   IgnoreBrokenPipes();
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
@@ -551,7 +556,8 @@ void PtySession::Feed(std::string_view bytes) {
 }
 
 // Gives the emulator every complete sequence; just before a sequence that leaves the
-// alternate screen, keeps a copy of it (the emulator drops it at once).
+// alternate screen, keeps a copy of it (the emulator drops it at once). A terminal without an
+// alternate screen never sees such a sequence.
 void PtySession::FeedHeld(bool all) {
   size_t ready = all ? held_.size() : CompletePrefix(held_);
   std::string_view bytes(held_.data(), ready);
@@ -559,9 +565,9 @@ void PtySession::FeedHeld(bool all) {
   for (size_t at = bytes.find("\x1b[?"); at != std::string_view::npos;
        at = bytes.find("\x1b[?", at + 1)) {
     ModeSequence seq = ParseModeSequence(bytes, at);
-    if (!LeavesAltScreen(seq)) continue;
+    if (!NamesAltScreen(seq) || (!LeavesAltScreen(seq) && !noAltScreen_)) continue;
     vterm_input_write(vterm_, bytes.data() + fed, at - fed);
-    fed = at;
+    fed = noAltScreen_ ? seq.End : at;
     if (altScreen_) leftAlt_ = Screen();
   }
   vterm_input_write(vterm_, bytes.data() + fed, ready - fed);

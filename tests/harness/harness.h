@@ -34,6 +34,9 @@ struct RunOptions {
   std::string ColorTerm;         // COLORTERM, e.g. "truecolor"; empty leaves it unset
   std::string Program;           // empty: ProgramPath()
   std::string WorkingDirectory;  // empty: the test's own
+  // false: a terminal without an alternate screen (mosh), to which modes 47, 1047 and 1049
+  // mean nothing, not even the cursor saved and restored.
+  bool AltScreen = true;
 };
 
 // VELMO_UNDER_TEST when set, else the velmo binary of this build.
@@ -218,6 +221,7 @@ class PtySession {
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   bool hangup_ = false;  // the pty's other side is closed: no more output will come
+  bool noAltScreen_ = false;
   bool reaped_ = false;
   ExitStatus status_;
 };
