@@ -204,7 +204,10 @@ TEST(Platform, TheExitScreenIsLeftOnceOnTheNormalScreen) {
     ExpectTerminalRestored(session, false);
     e2e::ScreenGrid left = session.Screen();
     ExpectExitScreen(left, 1, true);
-    for (int row = 10; row <= left.Rows; ++row)
+    // Below it only the line on standard error that says what was expected.
+    EXPECT_EQ(left.RowText(10),
+              "velmo: expected 4 words (+c|-c INPUT OUTPUT PASSWORD); see velmo --help");
+    for (int row = 11; row <= left.Rows; ++row)
       EXPECT_EQ(left.RowText(row), "") << row;
     EXPECT_EQ(session.Output().find("Switches:"), session.Output().rfind("Switches:"));
   }
