@@ -37,11 +37,9 @@ constexpr const char* CancelledMessage = "Anulowano            ";
 
 // ---- Checks -------------------------------------------------------------------------------
 
-// The input stays open from the Info panel to the run's end, so it is opened once; from the
-// Info panel on a failing file operation is fatal.
-
-// The first three bytes (fewer in a shorter file) against the signature; the loop reads them
-// again.
+// The input stays open from the Info panel to the run's end, so it is opened once, and from
+// the Info panel on a failing file operation is fatal. The first three bytes (fewer in a
+// shorter file) against the signature; the loop reads them again.
 bool InputCarriesSignature() {
   uint8_t head[3];
   int count = 0;
@@ -146,6 +144,17 @@ void ShowAllRead() {
   if (SourceSizeKnown || RunProgress.Position == 0) return;
   RunProgress.Total = RunProgress.Position;
   DrawProgressBar(RunProgress);
+}
+
+// The checks with the input open, up to the output's creation.
+bool RunMayStart() {
+  if (InputIsEmpty()) return false;
+  ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
+  RunProgress.Total = SourceSizeKnown ? SourceSize : FirstUnknownTotal;
+  RunProgress.Position = 0;
+  DrawProgressBar(RunProgress);
+  return SignatureRuleHolds() && OutputIsNotInput() && PasswordGiven() && CreateOutput() &&
+         OpenOutputIsNotInput();
 }
 
 // ---- The loop -----------------------------------------------------------------------------
@@ -286,21 +295,6 @@ bool CodeMode() {
 }
 
 // ---- The run ------------------------------------------------------------------------------
-
-namespace {
-
-// The checks with the input open, up to the output's creation.
-bool RunMayStart() {
-  if (InputIsEmpty()) return false;
-  ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
-  RunProgress.Total = SourceSizeKnown ? SourceSize : FirstUnknownTotal;
-  RunProgress.Position = 0;
-  DrawProgressBar(RunProgress);
-  return SignatureRuleHolds() && OutputIsNotInput() && PasswordGiven() && CreateOutput() &&
-         OpenOutputIsNotInput();
-}
-
-}  // namespace
 
 void RunCoding() {
   // Nothing but coded bytes goes to standard output, however the run ends.
