@@ -14,6 +14,7 @@
 #include "device/keys.h"
 #include "device/mouse.h"
 #include "device/program.h"
+#include "device/report.h"
 #include "screen/exit_screen.h"
 #include "screen/main_screen.h"
 #include "screen/status_line.h"
@@ -36,21 +37,15 @@ constexpr const char* CancelledMessage = "Anulowano            ";
 
 // ---- Checks -------------------------------------------------------------------------------
 
-// Opens the input for the run; from here on a failing file operation is fatal.
-void OpenInputForRun() {
-  BindFile(InputFile, InputPathField.Text);
-  int code = OpenRead(InputFile);
-  if (code != 0) FatalIoError(code);
-}
-
-// The first three bytes (fewer in a shorter file) against the signature.
+// The input stays open from the Info panel to the run's end, so it is opened once, and from
+// the Info panel on a failing file operation is fatal. The first three bytes (fewer in a
+// shorter file) against the signature; the loop reads them again.
 bool InputCarriesSignature() {
-  OpenInputForRun();
   uint8_t head[3];
   int count = 0;
   while (count < 3 && !AtEndOfFile(InputFile))
     head[count++] = ReadByte(InputFile);
-  CloseFile(InputFile);
+  ReadFromStart(InputFile);
   return CarriesSignature(head, count);
 }
 
@@ -67,9 +62,7 @@ bool SignatureRuleHolds() {
 // first read gives nothing.
 bool InputIsEmpty() {
   if (SourceSizeKnown) return false;
-  OpenInputForRun();
   bool empty = AtEndOfFile(InputFile);
-  CloseFile(InputFile);
   if (empty) NoteRunEnd(RunEnd::Empty);
   return empty;
 }
@@ -81,8 +74,9 @@ bool RefuseOutput() {
   return false;
 }
 
-// Creating an output that is the input (by its name or through a link) would empty the
-// source before it is read, so it is refused like an output that cannot be created.
+// Creating an output that is the input (by its name or through a link, standard output among
+// them) would empty or overwrite the source before it is read, so it is refused like an output
+// that cannot be created.
 bool OutputIsNotInput() {
   BindFile(OutputFile, OutputPathField.Text);
   if (!SameFile(InputFile, OutputFile)) return true;
@@ -101,7 +95,7 @@ bool CreateOutput() {
 bool OpenOutputIsNotInput() {
   if (!SameOpenFile(InputFile, OutputFile)) return true;
   DiscardFile(OutputFile);
-  CloseFile(InputFile);
+  NoteRunEnd(RunEnd::SameFile);
   return RefuseOutput();
 }
 
@@ -152,6 +146,17 @@ void ShowAllRead() {
   DrawProgressBar(RunProgress);
 }
 
+// The checks with the input open, up to the output's creation.
+bool RunMayStart() {
+  if (InputIsEmpty()) return false;
+  ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
+  RunProgress.Total = SourceSizeKnown ? SourceSize : FirstUnknownTotal;
+  RunProgress.Position = 0;
+  DrawProgressBar(RunProgress);
+  return SignatureRuleHolds() && OutputIsNotInput() && PasswordGiven() && CreateOutput() &&
+         OpenOutputIsNotInput();
+}
+
 // ---- The loop -----------------------------------------------------------------------------
 
 // The input first: once the output is in place nothing may fail any more.
@@ -178,14 +183,18 @@ inline void PollCloseButton() {
   }
 }
 
-// Everything a pass does after its data step, up to the pass's end. An end asked for under
-// the small-window notice cancels the run as Esc does.
-inline bool PassGoesOn() {
+// Everything a pass does after its data step but the end test: the Close button, one key.
+// An end asked for under the small-window notice cancels the run as Esc does.
+inline bool PassAnswered() {
   PollCloseButton();
   if (KeyWaiting()) RunKey = ReadKeyCode();
   SetBackground(7);
   if (!AwaitInput()) RunKey = KeyEsc;
-  return RunKey != KeyEsc && !AtEndOfFile(InputFile);
+  return RunKey != KeyEsc;
+}
+
+inline bool PassGoesOn() {
+  return PassAnswered() && !AtEndOfFile(InputFile);
 }
 
 inline void MaskOneByte(uint8_t mask) {
@@ -212,10 +221,7 @@ void MaskQuietPasses(uint8_t mask) {
   int64_t passes = QuietPasses();
   if (passes <= 0) return;
   uint32_t count = static_cast<uint32_t>(passes);
-  const uint8_t* from = NextBuffered(InputFile);
-  uint8_t* to = NextBuffered(OutputFile);
-  for (uint32_t i = 0; i < count; ++i)
-    to[i] = TransformByte(from[i], mask);
+  TransformBlock(NextBuffered(InputFile), NextBuffered(OutputFile), count, mask);
   MoveOnBuffered(InputFile, count);
   MoveOnBuffered(OutputFile, count);
   RunProgress.Position += passes;
@@ -245,6 +251,15 @@ void RunLoop(uint8_t mask) {
     MaskOneByte(mask);
     if (!PassGoesOn()) return;
     MaskQuietPasses(mask);
+  }
+}
+
+// The output's last windows go to the device one at a time once the input is read, Esc and
+// Close answering between them, so that putting it in place waits for little.
+void DrainOutput() {
+  while (RunKey != KeyEsc && WriteBackPending(OutputFile)) {
+    SettleWriteBack(OutputFile);
+    PassAnswered();
   }
 }
 
@@ -282,21 +297,20 @@ bool CodeMode() {
 // ---- The run ------------------------------------------------------------------------------
 
 void RunCoding() {
+  // Nothing but coded bytes goes to standard output, however the run ends.
+  if (IsStandardOutput(OutputPathField.Text)) WithholdFinalScreen();
   // From the status line at column 7 of row 42 to the bar's percentage.
   KeepInView(7, 42, RunProgress.PercentX + 4, RunProgress.Y);
   if (!ShowFileInfo(InputPathField.Text)) {
     NoteRunEnd(RunEnd::CannotRead);
     return;
   }
-  if (InputIsEmpty()) return;
-  ShowStatusMessage(CodeMode() ? CodingMessage : DecodingMessage);
-  RunProgress.Total = SourceSizeKnown ? SourceSize : FirstUnknownTotal;
-  RunProgress.Position = 0;
-  DrawProgressBar(RunProgress);
-  if (!SignatureRuleHolds() || !OutputIsNotInput() || !PasswordGiven() || !CreateOutput()) return;
-  OpenInputForRun();
-  if (!OpenOutputIsNotInput()) return;
+  if (!RunMayStart()) {
+    CloseFile(InputFile);
+    return;
+  }
   RunKey = 0;
   RunLoop(DeriveMask());
+  DrainOutput();
   FinishRun();
 }

@@ -112,6 +112,5 @@ bool ShowFileInfo(const Str& inputPath) {
   DateTime date = UnpackStamp(FileStamp(InputFile));  // the date line reads the stamp anew
   DrawInfoLine(DateLabel, 18,
                Joined("Data utw.: ", JoinedDigits(date.Day, date.Month, date.Year, '-')));
-  CloseFile(InputFile);
   return true;
 }

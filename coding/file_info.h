@@ -17,8 +17,8 @@ extern bool SourceSizeKnown;
 // The attribute letters of the latest input file, each with its leading blank.
 extern Str AttrLetters;
 
-// Opens the input, fills and draws the five Info lines, closes it. False (with the message in
-// the status line) when the input cannot be opened.
+// Opens the input, fills and draws the five Info lines, and leaves the input open for the run.
+// False (with the message in the status line) when the input cannot be opened.
 bool ShowFileInfo(const Str& inputPath);
 // The text after the last separator (backslash or slash) before the final character, or the
 // whole path.

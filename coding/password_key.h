@@ -17,5 +17,7 @@ uint8_t MaskByte(int32_t key);
 inline uint8_t TransformByte(uint8_t byte, uint8_t mask) {
   return byte ^ mask;
 }
+// count bytes from from, each xor the mask, into to, in the widest vector unit the machine has.
+void TransformBlock(const uint8_t* from, uint8_t* to, uint32_t count, uint8_t mask);
 // At least three bytes, the first three 'Z', 'R', 'B'.
 bool CarriesSignature(const uint8_t* bytes, int count);

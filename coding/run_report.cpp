@@ -50,12 +50,13 @@ void AppendStopped(EndLine& line) {
   }
 }
 
-// An output written straight to a device or a pipe has sent its bytes already.
+// An output written straight to a device or a pipe has sent its bytes already, those still in
+// its buffer aside: they are dropped with it.
 void AppendCancelled(EndLine& line) {
   AppendWords(line, "cancelled with Esc; ");
   AppendName(line, OutputFile.Path);
   AppendWords(line, " got ");
-  AppendNumber(line, OutputBytes(RunProgress.Position));
+  AppendNumber(line, OutputFile.Sent);
   AppendWords(line, " bytes, not the whole output");
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device/retried.h"
+#include "device/streams.h"
 
 static bool Identify(const Str& path, struct stat& info) {
   char name[StrCapacity + 1];
@@ -23,11 +24,30 @@ bool SameIdentity(const struct stat& first, const struct stat& second) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool SameFile(const FileVar& a, const FileVar& b) {
+// An open input is the file it was opened on; "-" is the standard stream it names.
+static bool IdentifyInput(const FileVar& input, struct stat& info) {
+  if (input.Open) return IdentifyHandle(input.Handle, info);
+  if (NamesStandardInput(input.Path)) return IdentifyHandle(0, info);
+  return Identify(input.Path, info);
+}
+
+static bool IdentifyOutput(const Str& path, struct stat& info) {
+  if (NamesStandardOutput(path)) return IdentifyHandle(1, info);
+  return Identify(path, info);
+}
+
+bool SameFile(const FileVar& input, const FileVar& output) {
   struct stat first {};
   struct stat second {};
-  if (!Identify(a.Path, first) || !Identify(b.Path, second)) return false;
+  if (!IdentifyInput(input, first) || !IdentifyOutput(output.Path, second)) return false;
   return SameIdentity(first, second);
+}
+
+bool IsStandardOutput(const Str& path) {
+  struct stat named {};
+  struct stat standard {};
+  if (!IdentifyOutput(path, named) || !IdentifyHandle(1, standard)) return false;
+  return SameIdentity(named, standard);
 }
 
 bool SameOpenFile(const FileVar& input, const FileVar& output) {

@@ -184,12 +184,19 @@ static void MarkClosed(FileVar& file) {
   file.Placing = false;
   file.Unnamed = false;
   file.Regular = false;
+  file.HoldsStart = false;
+  file.WritesBack = false;
   file.Handle = -1;
   file.Directory = -1;
   file.Replaces = -1;
   file.Next = 0;
   file.Filled = 0;
   file.Room = 0;
+  file.ShellSize = 0;
+  file.ShellOffset = 0;
+  file.Sent = 0;
+  file.BackStarted = 0;
+  file.BackSettled = 0;
   file.Name[0] = '\0';
   file.Scratch[0] = '\0';
 }
@@ -220,14 +227,24 @@ static int ControlFile(int handle, int command, int argument) {
 }
 
 // Opened without blocking, so that a named pipe with nobody at its other end cannot hang the
-// program in open(); its reads and writes block as usual. A terminal opened as an output does
-// not become the program's own.
-static int OpenWithoutWaiting(int from, const char* name, int flags) {
-  int handle = OpenHandle(from, name, flags | O_NONBLOCK | O_NOCTTY, 0666);
-  if (handle < 0) return -1;
+// program in open(); its reads and writes block as usual once this is undone. A terminal
+// opened as an output does not become the program's own.
+static int OpenNotWaiting(int from, const char* name, int flags) {
+  return OpenHandle(from, name, flags | O_NONBLOCK | O_NOCTTY, 0666);
+}
+
+// 0 or errno.
+static int BlockAgain(int handle) {
   int status = ControlFile(handle, F_GETFL, 0);
-  if (status < 0 || ControlFile(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    int error = errno;
+  if (status < 0 || ControlFile(handle, F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+static int OpenWithoutWaiting(int from, const char* name, int flags) {
+  int handle = OpenNotWaiting(from, name, flags);
+  if (handle < 0) return -1;
+  int error = BlockAgain(handle);
+  if (error != 0) {
     close(handle);
     errno = error;
     return -1;
@@ -248,18 +265,20 @@ int OpenRead(FileVar& file) {
   if (ReopenKeptStream(file)) return 0;
   PathText text = CPath(file.Path);
   bool standard = NamesStandardInput(file.Path);
-  int handle =
-      standard ? DuplicateStandardInput() : OpenWithoutWaiting(AT_FDCWD, text.Chars, O_RDONLY);
+  int handle = standard ? DuplicateStandardInput() : OpenNotWaiting(AT_FDCWD, text.Chars, O_RDONLY);
   if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
   struct stat info {};
   int error = Retried(fstat, handle, &info) != 0 ? errno : 0;
   if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;  // a directory is no file of bytes
+  // O_NONBLOCK means nothing to a regular file's reads, so only other inputs need it undone.
+  if (error == 0 && !standard && !S_ISREG(info.st_mode)) error = BlockAgain(handle);
   if (error != 0) {
     close(handle);
     return CodeOfErrno(error, file.Path, Direction::Reading);
   }
   MarkClosed(file);
   file.Open = true;
+  file.HoldsStart = true;
   file.Handle = handle;
   KeepIfStream(file, info, standard);
   return 0;
@@ -270,6 +289,7 @@ static void StartWriting(FileVar& file, int handle) {
   file.Writing = true;
   file.Handle = handle;
   file.Room = FileBufferSize;
+  file.WritesBack = file.Placing;  // an output of its own, written from its first byte
   RememberWriter(file);
 }
 
@@ -587,6 +607,12 @@ static int StartDirect(FileVar& file, int handle, bool standard) {
   }
   NoteOutputHandle(info);
   file.Regular = standard && S_ISREG(info.st_mode);
+  if (file.Regular) {
+    // What the shell gave is kept: a run that does not complete cuts back to it.
+    off_t offset = lseek(handle, 0, SEEK_CUR);
+    file.ShellSize = info.st_size;
+    file.ShellOffset = offset < 0 ? info.st_size : offset;
+  }
   StartWriting(file, handle);
   return 0;
 }
@@ -630,6 +656,7 @@ static uint32_t Refill(FileVar& file) {
   } while (count < 0 && errno == EINTR);
   if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
   NoteFileActivity();
+  if (kept == 0 && file.Filled > 0) file.HoldsStart = false;  // the start is read over
   file.Next = kept;
   file.Filled = kept + static_cast<uint32_t>(count);
   return static_cast<uint32_t>(count);
@@ -649,6 +676,7 @@ static int Flush(FileVar& file) {
     }
     sent += static_cast<uint32_t>(count);
   }
+  file.Sent += sent;
   if (file.Next > 0) NoteFileActivity();
   file.Next = 0;
   return code;
@@ -671,11 +699,78 @@ bool AtEndOfFileRefill(FileVar& file) {
   return Refill(file) == 0;
 }
 
+void ReadFromStart(FileVar& file) {
+  RequireOpen(file, Operation::Read);
+  if (file.Writing) FailIn(Operation::Read, ErrorNotOpenForInput);
+  if (file.HoldsStart) {
+    file.Next = 0;
+    return;
+  }
+  if (lseek(file.Handle, 0, SEEK_SET) < 0)
+    FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
+  file.Next = 0;
+  file.Filled = 0;
+  file.HoldsStart = true;
+}
+
+// ---- Writing back -------------------------------------------------------------------------
+
+// Asks the device for a range of the output. A device error is a write fault; a file system
+// that cannot do this (or a kernel) is simply not asked again.
+static void SyncRange(FileVar& file, int64_t from, int64_t count, unsigned int flags) {
+  int result = 0;
+  do {
+    result = sync_file_range(file.Handle, from, count, flags);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return;
+  if (errno == EIO || errno == ENOSPC || errno == EDQUOT)
+    FailIn(Operation::Write, CodeOfErrno(errno, file.Path, Direction::Writing));
+  file.WritesBack = false;
+}
+
+constexpr unsigned int WaitForRange =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+
+// Each completed window is sent to the device, and the one before it waited for, so that two
+// at most are under way.
+static void WriteBackWindows(FileVar& file) {
+  while (file.WritesBack && file.Sent - file.BackStarted >= WriteBackWindow) {
+    SyncRange(file, file.BackStarted, WriteBackWindow, SYNC_FILE_RANGE_WRITE);
+    file.BackStarted += WriteBackWindow;
+    if (file.WritesBack && file.BackStarted - file.BackSettled > WriteBackWindow) {
+      SyncRange(file, file.BackSettled, WriteBackWindow, WaitForRange);
+      file.BackSettled += WriteBackWindow;
+    }
+  }
+}
+
+static void SendBuffer(FileVar& file) {
+  int code = Flush(file);
+  if (code != 0) FailIn(Operation::Write, code);
+  WriteBackWindows(file);
+}
+
+bool WriteBackPending(const FileVar& file) {
+  return file.Open && file.WritesBack && (file.Next > 0 || file.BackSettled < file.Sent);
+}
+
+void SettleWriteBack(FileVar& file) {
+  RequireOpen(file, Operation::Write);
+  if (file.Next > 0) SendBuffer(file);
+  if (file.WritesBack && file.BackStarted < file.Sent) {
+    SyncRange(file, file.BackStarted, file.Sent - file.BackStarted, SYNC_FILE_RANGE_WRITE);
+    file.BackStarted = file.Sent;
+  }
+  int64_t count = file.Sent - file.BackSettled;
+  if (count > WriteBackWindow) count = WriteBackWindow;
+  if (file.WritesBack && count > 0) SyncRange(file, file.BackSettled, count, WaitForRange);
+  file.BackSettled += count;
+}
+
 void WriteByteFlush(FileVar& file, uint8_t byte) {
   RequireOpen(file, Operation::Write);
   if (!file.Writing) FailIn(Operation::Write, ErrorNotOpenForOutput);
-  int code = Flush(file);
-  if (code != 0) FailIn(Operation::Write, code);
+  SendBuffer(file);
   file.Buffer[file.Next++] = byte;
 }
 
@@ -782,14 +877,26 @@ static void PlaceOutput(FileVar& file) {
 
 // ---- Closing and dropping -----------------------------------------------------------------
 
+// Standard output as the shell gave it: what this run appended is cut off, never more, and
+// the offset goes back, so that the next writer of the stream goes on from there. Safe in a
+// signal handler.
+static void GiveBackStream(const FileVar& file) {
+  struct stat info {};
+  if (fstat(file.Handle, &info) == 0 && info.st_size > file.ShellSize &&
+      ftruncate(file.Handle, file.ShellSize) != 0) {
+    // Nothing more can be done: the program is ending or the run was cancelled.
+  }
+  if (lseek(file.Handle, file.ShellOffset, SEEK_SET) < 0) {
+    // As above.
+  }
+}
+
 // Only calls that are safe in a signal handler. An unnamed output vanishes with its handle; a
-// hidden name is removed; standard output, when it is a regular file, is emptied; any other
-// output written directly (a device, a pipe) is left as it is.
+// hidden name is removed; standard output, when it is a regular file, is given back as it was;
+// any other output written directly (a device, a pipe) is left as it is.
 static void DropOutput(FileVar& file) {
   if (file.Handle >= 0) {
-    if (file.Regular && ftruncate(file.Handle, 0) != 0) {
-      // Nothing more can be done: the program is ending or the run was cancelled.
-    }
+    if (file.Regular) GiveBackStream(file);
     close(file.Handle);
   }
   if (file.Scratch[0] != '\0' && file.Directory >= 0) unlinkat(file.Directory, file.Scratch, 0);

@@ -12,7 +12,11 @@
 
 #include "device/str.h"
 
-constexpr int FileBufferSize = 1 << 16;
+// A block of 1 MiB: on ext4 and tmpfs larger blocks gain nothing, smaller ones cost calls.
+constexpr int FileBufferSize = 1 << 20;
+// An output's bytes are sent to the device in windows of this size while the run goes, the
+// window before waited on, so that few dirty pages pile up and the final sync has little left.
+constexpr int64_t WriteBackWindow = 4 << 20;
 
 // Attribute word bits.
 constexpr uint16_t AttrReadOnly = 1;
@@ -52,13 +56,20 @@ struct FileVar {
   // that, under a hidden one (Scratch); CloseFile gives it its name (Name in Directory).
   bool Placing;
   bool Unnamed;
-  bool Regular;  // an output written directly (standard output) is a regular file
+  bool Regular;     // an output written directly (standard output) is a regular file
+  bool HoldsStart;  // while reading: the buffer holds the file from its first byte
+  bool WritesBack;  // while placing: the device is sent the output a window at a time
   int Handle;
-  int Directory;    // while placing: a path handle on the directory that gets the output's name
-  int Replaces;     // while placing: a path handle on the file the output replaces, or -1
-  uint32_t Next;    // next buffer index to read or write
-  uint32_t Filled;  // bytes of the buffer that hold read data (0 while writing)
-  uint32_t Room;    // bytes of the buffer that may be written (0 while reading)
+  int Directory;      // while placing: a path handle on the directory that gets the output's name
+  int Replaces;       // while placing: a path handle on the file the output replaces, or -1
+  uint32_t Next;      // next buffer index to read or write
+  uint32_t Filled;    // bytes of the buffer that hold read data (0 while writing)
+  uint32_t Room;      // bytes of the buffer that may be written (0 while reading)
+  int64_t ShellSize;  // a regular standard output: its size and offset before the run
+  int64_t ShellOffset;
+  int64_t Sent;         // while writing: the bytes sent out of the buffer so far
+  int64_t BackStarted;  // while writing back: the bytes whose writing the device was asked for
+  int64_t BackSettled;  // and those the device has written
   char Name[NameCapacity];
   char Scratch[NameCapacity];  // a name of the output in Directory that must go if it is dropped
   uint8_t Buffer[FileBufferSize];
@@ -117,6 +128,13 @@ inline void MoveOnBuffered(FileVar& file, uint32_t count) {
   file.Next += count;
 }
 
+// The next read gives the file's first byte again: from the buffer while it holds the start.
+void ReadFromStart(FileVar& file);
+// Whether an output has bytes the device has not yet written (its buffer's among them), and
+// waits for one window of them; the run waits for them a window at a time, answering between.
+bool WriteBackPending(const FileVar& file);
+void SettleWriteBack(FileVar& file);
+
 int64_t FileLength(FileVar& file);
 // Writes out what is buffered, puts an output in place and closes; not open: error 103. On a
 // failure nothing is put in place.
@@ -127,8 +145,8 @@ void ReleaseReplacedFile();
 // The bound, closed file is deleted.
 void EraseFile(FileVar& file);
 // Closes an output without putting it in place: its bytes are thrown away and no name is
-// erased. One written directly is left as it is, but standard output is emptied when it is a
-// regular file.
+// erased. One written directly is left as it is, but standard output, when it is a regular
+// file, is cut back to the size it had and its offset put back.
 void DiscardFile(FileVar& file);
 // For the signal handlers: every open output dropped as DiscardFile does, with calls that are
 // safe in a handler.

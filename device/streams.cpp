@@ -95,6 +95,7 @@ bool ReopenKeptStream(FileVar& file) {
   file.Next = 0;
   // A stream read past its buffer goes on where it stands.
   file.Filled = Kept.Replayable ? Kept.Held : 0;
+  file.HoldsStart = Kept.Replayable;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "device/file_identity.h"
 #include "device/password_prompt.h"
 #include "device/program.h"
 #include "device/report.h"
@@ -60,7 +61,11 @@ Str ReadPassword(bool coding) {
 }  // namespace
 
 void TakeCommandWords() {
-  if (ParameterCount() != 4 || !CommandLineFits()) return;
+  if (ParameterCount() != 4) return;
+  // The coded bytes alone go to standard output, whatever ends the program, the usage of a
+  // wrong command line too.
+  if (IsStandardOutput(ParameterText(OutputWord))) WithholdFinalScreen();
+  if (!CommandLineFits()) return;
   if (WordIsDash(InputWord) && WordIsDash(PasswordWord))
     EndWith("the input and the password cannot both come from standard input",
             WrongCommandLineExitCode);

@@ -3,7 +3,6 @@
 // is unchanged computes the fill and stops.
 #include "widgets/progress.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "device/console.h"
@@ -13,9 +12,21 @@ constexpr int Hundred = 100;
 constexpr int NearlyAll = 99;    // shown as 100 %: the bar is full by then
 constexpr int PercentCells = 6;  // wide enough to wipe "100 %"
 
+// Halves away from zero, as std::round gives, without the maths library: loading it costs a
+// run of a small file more than its coding.
+static double RoundHalfAway(double value) {
+  constexpr double AllWhole = 4503599627370496.0;  // 2^52: every double from here on is whole
+  if (!(value > -AllWhole && value < AllWhole)) return value;       // NaN as well
+  double whole = static_cast<double>(static_cast<int64_t>(value));  // toward zero
+  double rest = value - whole;                                      // exact below 2^52
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
+
 // Round halves away from zero, held inside the fill's 16 bits.
 static int16_t RoundedFill(double value) {
-  double rounded = std::round(value);
+  double rounded = RoundHalfAway(value);
   if (!(rounded >= INT16_MIN)) return INT16_MIN;
   if (rounded > INT16_MAX) return INT16_MAX;
   return static_cast<int16_t>(rounded);
@@ -97,7 +108,7 @@ static int16_t CurrentFill(const ProgressBar& bar) {
 static int64_t ComputePercent(const ProgressBar& bar) {
   if (bar.Total == 0) return bar.Position > 0 ? Hundred : 0;  // as any position past the total
   double percent =
-      std::round(static_cast<double>(bar.Position) / static_cast<double>(bar.Total) * Hundred);
+      RoundHalfAway(static_cast<double>(bar.Position) / static_cast<double>(bar.Total) * Hundred);
   if (percent > Hundred) return Hundred;
   if (!(percent >= INT32_MIN)) return INT32_MIN;
   return static_cast<int64_t>(percent);

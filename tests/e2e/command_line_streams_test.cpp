@@ -145,6 +145,134 @@ TEST(CommandLineStreams, DevStdoutIntoAPipeGetsOnlyTheCodedBytes) {
   EXPECT_TRUE(run.Stdout == coded) << run.Stdout.size() << " bytes, not " << coded.size();
 }
 
+// Velmo started by a shell script: "$0" is the program, "$1" the input.
+RunOptions ThroughShell(const std::string& script, const std::string& input) {
+  RunOptions options;
+  options.Program = "/bin/sh";
+  options.Args = {"-c", script, ProgramPath(), input};
+  return options;
+}
+
+// Standard output appended to the input, or opened on it for reading and writing, is the input
+// however it is named: refused before a byte is written, the input whole.
+TEST(CommandLineStreams, StandardOutputOnTheInputIsRefusedAndTheInputKept) {
+  TempDir dir;
+  std::string source = Pattern(300000);
+  const std::string named = "velmo: '" + dir / "in" + "' is both the input and the output\n";
+  struct Case {
+    std::string Script, Line;
+  };
+  const Case cases[] = {
+      {"exec \"$0\" +c \"$1\" - sekret >> \"$1\"", named},
+      {"exec \"$0\" +c \"$1\" - sekret 1<> \"$1\"", named},
+      {"exec \"$0\" +c - - sekret < \"$1\" >> \"$1\"",
+       "velmo: '-' is both the input and the output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Script);
+    WriteFile(dir / "in", source);
+    RedirectedRun run = RunRedirected(ThroughShell(c.Script, dir / "in"));
+    EXPECT_EQ(run.Status.Code, 1) << Describe(run.Status);
+    EXPECT_EQ(run.Stderr, c.Line);
+    EXPECT_TRUE(ReadFile(dir / "in") == source) << ReadFile(dir / "in").size() << " bytes";
+  }
+}
+
+// However a run with "-" as its output is refused, the stream gets nothing: no final screen and
+// no usage text; the line on standard error says why.
+TEST(CommandLineStreams, RefusedRunsWriteNothingToStandardOutput) {
+  TempDir dir;
+  WriteFile(dir / "plain", Pattern(1000));
+  WriteFile(dir / "coded", "ZRB" + Pattern(1000));
+  WriteFile(dir / "empty", "");
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Line;  // its start
+  };
+  const Case cases[] = {
+      {{"-c", dir / "plain", "-", Password}, 1, "velmo: '" + dir / "plain" + "' is not coded\n"},
+      {{"+c", dir / "coded", "-", Password}, 1, "velmo: '" + dir / "coded" + "' is already coded"},
+      {{"+c", dir / "empty", "-", Password}, 1, "velmo: '" + dir / "empty" + "' is empty"},
+      {{"+c", dir / "plain", "-", ""}, 1, "velmo: the password is empty\n"},
+      {{"+c", dir / "missing", "-", Password}, 1, "velmo: cannot read '" + dir / "missing" + "'"},
+      {{"+c", std::string(300, 'x'), "-", Password}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[1].substr(0, 60));
+    RunOptions options;
+    options.Args = c.Args;
+    RedirectedRun run = RunRedirected(options);
+    EXPECT_EQ(run.Status.Code, c.Code) << Describe(run.Status);
+    EXPECT_EQ(run.Stdout, "");
+    EXPECT_EQ(run.Stderr.substr(0, c.Line.size()), c.Line);
+  }
+}
+
+// A regular file as standard output keeps what the shell gave it: a failed or cancelled run
+// cuts back what it appended, never more, and no screen follows; a completed one appends the
+// coded bytes alone.
+TEST(CommandLineStreams, AStandardOutputFileLosesOnlyWhatTheRunAppended) {
+  TempDir dir;
+  const std::string before = "what the log held\n";
+  std::string source = Pattern(3 << 20);
+  std::string coded = CodedByWord(dir, source);
+  WriteFile(dir / "in", source);
+  const std::string log = dir / "in.log";
+  const std::string appended = "exec \"$0\" +c \"$1\" - sekret >> \"$1.log\"";
+
+  WriteFile(log, before);
+  RedirectedRun done = RunRedirected(ThroughShell(appended, dir / "in"));
+  EXPECT_EQ(done.Status.Code, 0) << Describe(done.Status) << done.Stderr;
+  EXPECT_TRUE(ReadFile(log) == before + coded) << ReadFile(log).size() << " bytes";
+
+  // A file size limit fails the first block's write: a runtime error.
+  WriteFile(log, before);
+  RedirectedRun failed = RunRedirected(ThroughShell("ulimit -f 64; " + appended, dir / "in"));
+  EXPECT_EQ(failed.Status.Code, 101) << Describe(failed.Status);
+  EXPECT_NE(failed.Stderr.find("Runtime error 101"), std::string::npos) << failed.Stderr;
+  EXPECT_EQ(ReadFile(log), before);
+
+  // Esc from the terminal on standard input, once the run has written.
+  SparseFile(dir / "big", 4LL << 30);
+  WriteFile(dir / "big.log", before);
+  PtySession session(ThroughShell(appended, dir / "big"));
+  ASSERT_TRUE(session.WaitFor([&] { return fs::file_size(dir / "big.log") > before.size(); },
+                              "the run's first block", 60000));
+  session.SendKeys("\x1b");
+  ExitStatus cancelled = session.WaitForExit(60000);
+  EXPECT_EQ(cancelled.Code, 1) << Describe(cancelled) << session.Diagnostics();
+  EXPECT_NE(session.Output().find("velmo: cancelled with Esc; '-' was not written"),
+            std::string::npos)
+      << session.Output();
+  EXPECT_EQ(ReadFile(dir / "big.log"), before);
+}
+
+// Into a pipe a cancelled run has sent a head of the coded bytes, as many as its line says, and
+// nothing after them.
+TEST(CommandLineStreams, ACancelledRunIntoAPipeSendsCodedBytesAlone) {
+  TempDir dir;
+  SparseFile(dir / "big", 4LL << 30);
+  PtySession session(ThroughShell("\"$0\" +c \"$1\" - sekret | cat > \"$1.out\"", dir / "big"));
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return fs::exists(dir / "big.out") && fs::file_size(dir / "big.out") > 0; },
+      "the run's first block", 60000));
+  session.SendKeys("\x1b");
+  ExitStatus status = session.WaitForExit(60000);
+  EXPECT_TRUE(status.Exited) << Describe(status) << session.Diagnostics();
+  EXPECT_NE(session.Output().find("velmo: cancelled with Esc; '-' got "), std::string::npos)
+      << session.Output();
+  std::string sent = ReadHead(dir / "big.out", fs::file_size(dir / "big.out"));
+  ASSERT_GT(sent.size(), 3u);
+  EXPECT_EQ(sent.substr(0, 3), "ZRB");
+  // The input is zeros, so every coded byte is the mask.
+  EXPECT_EQ(sent.find_first_not_of(sent[3], 3), std::string::npos) << sent.size() << " bytes";
+  EXPECT_NE(session.Output().find("got " + std::to_string(sent.size()) + " bytes"),
+            std::string::npos)
+      << sent.size() << " bytes in\n"
+      << session.Output();
+}
+
 // Coded bytes are not for a screen, and the keyboard is not an input.
 TEST(CommandLineStreams, ATerminalAsTheStreamIsRefusedBeforeTheScreen) {
   TempDir dir;

@@ -250,6 +250,12 @@ int ftruncate64(int handle, off64_t length) {
   return Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
 }
 
+int sync_file_range(int handle, off64_t from, off64_t count, unsigned int flags) {
+  if (WatchedHandle(handle) && Fails("sync_file_range")) return -1;
+  return Real<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(handle, from, count,
+                                                                               flags);
+}
+
 int fchmod(int handle, mode_t mode) {
   if (WatchedHandle(handle) && Fails("fchmod")) return -1;
   return Real<int (*)(int, mode_t)>("fchmod")(handle, mode);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "coding/password_key.h"
+#include "device/files.h"
 #include "tests/e2e/coding_e2e.h"
 #include "tests/e2e/immutable.h"
 
@@ -33,8 +34,9 @@ using namespace e2e;
 
 constexpr char Password[] = "fault";
 constexpr char OldBytes[] = "the user's older file\n";
-// Two buffers and a bit: reads and writes in the middle of the run, and the last at the close.
-constexpr size_t InputSize = 2 * 65536 + 1000;
+// Two windows the device is sent while the run goes, and a bit: reads, writes and write-backs
+// in the middle of the run, and the last at its end.
+constexpr size_t InputSize = 2 * WriteBackWindow + 1000;
 constexpr int RunTimeoutMs = 30000;
 
 std::string Coded(const std::string& source) {

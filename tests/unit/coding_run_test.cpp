@@ -93,7 +93,8 @@ class CodingRun : public ::testing::Test {
 }  // namespace
 
 TEST_F(CodingRun, CodesAndDecodesRoundTrip) {
-  for (size_t size : {1u, 3u, 300u, 70000u}) {
+  // Up to a size past two blocks, so that the run reads and writes on between them.
+  for (size_t size : {1u, 3u, 300u, 70000u, (2u << 20) + 70001u}) {
     std::string source = Pattern(size);
     WriteAll(Dir / "in", source);
     Run(true, Dir / "in", Dir / "coded", "tajne haslo");
@@ -289,7 +290,8 @@ TEST_F(CodingRun, InfoPanelLines) {
     EXPECT_EQ(ScreenCell(31, row).Ink, 0);
     EXPECT_EQ(ScreenCell(53, row).Ink, 7);
   }
-  EXPECT_FALSE(InputFile.Open);
+  EXPECT_TRUE(InputFile.Open) << "the run reads on from the Info panel's opening";
+  CloseFile(InputFile);
 }
 
 TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {

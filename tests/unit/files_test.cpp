@@ -148,6 +148,27 @@ TEST_F(Files, APipeIsReadAgainFromItsFirstByte) {
   CloseFile(Source);
 }
 
+// The run reads the signature, then the input again from its first byte: from the buffer while
+// it holds the start, from the file once the start is read over.
+TEST_F(Files, ReadFromStartGivesEveryByteAgain) {
+  std::string bytes(FileBufferSize + 100, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 13 + i / 509);
+  std::string path = Make("in", bytes);
+  for (int readFirst : {3, FileBufferSize + 50}) {
+    Bind(Source, path);
+    ASSERT_EQ(OpenRead(Source), 0);
+    for (int i = 0; i < readFirst; ++i)
+      ReadByte(Source);
+    ReadFromStart(Source);
+    std::string again;
+    while (!AtEndOfFile(Source))
+      again += static_cast<char>(ReadByte(Source));
+    EXPECT_TRUE(again == bytes) << readFirst << ": " << again.size() << " bytes";
+    CloseFile(Source);
+  }
+}
+
 TEST_F(Files, BufferedRoundTripOfSeveralBuffers) {
   const int size = 5 * FileBufferSize + 1234;
   std::string path = Dir + "/big.bin";
