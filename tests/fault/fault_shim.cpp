@@ -6,7 +6,13 @@
 //   VELMO_FAULT_DIR     the directory whose files are watched (an absolute path)
 //   VELMO_FAULT_AT      the call to fail, counting from 1; 0 or unset fails none
 //   VELMO_FAULT_ERRNO   the error it fails with (default EIO)
-//   VELMO_FAULT_LOG     a file that gets one line per watched call: "N name" (and " failed")
+//   VELMO_FAULT_LOG     a file that gets one line per watched call: "N name" (and " failed"),
+//                       and after one that changed the files a line of what it did, for a
+//                       model of the disk: "= open NAME INODE" (NAME "." for an unnamed file),
+//                       "= write INODE BYTES", "= truncate INODE SIZE", "= sync INODE",
+//                       "= syncfs", "= link INODE NAME", "= rename FROM TO", "= unlink NAME";
+//                       "= say" for a write elsewhere (the screen, standard output) that shows
+//                       the completed run's message, and "= exit CODE"
 //   VELMO_FAULT_NO_TMPFILE  when set, unnamed files are refused as by a file system without
 //                       them (EOPNOTSUPP), not counted
 //
@@ -50,6 +56,8 @@ F Real(const char* name) {
 
 using OpenFn = int (*)(const char*, int, ...);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using FstatFn = int (*)(int, struct stat*);
+using FstatatFn = int (*)(int, const char*, struct stat*, int);
 
 void Load() {
   if (shim.Loaded) return;
@@ -114,6 +122,37 @@ bool Fails(const char* name) {
   return fail;
 }
 
+// A line of what a call did, after it succeeded; not counted.
+void Note(const char* format, ...) {
+  if (shim.Log < 0) return;
+  char line[512] = "= ";
+  va_list arguments;
+  va_start(arguments, format);
+  int length = std::vsnprintf(line + 2, sizeof line - 3, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  size_t end = std::strlen(line);
+  line[end++] = '\n';
+  Real<WriteFn>("write")(shim.Log, line, end);
+}
+
+unsigned long InodeOf(int handle) {
+  struct stat info {};
+  return Real<FstatFn>("fstat")(handle, &info) == 0 ? static_cast<unsigned long>(info.st_ino) : 0;
+}
+
+unsigned long InodeAt(int dirfd, const char* path) {
+  struct stat info {};
+  return Real<FstatatFn>("fstatat")(dirfd, path, &info, AT_SYMLINK_NOFOLLOW) == 0
+             ? static_cast<unsigned long>(info.st_ino)
+             : 0;
+}
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
 bool Unnamed(int flags) {
   return (flags & O_TMPFILE) == O_TMPFILE;
 }
@@ -127,7 +166,11 @@ int OpenAt(const char* name, int dirfd, const char* path, int flags, mode_t mode
   }
   if (watched && Fails(name)) return -1;
   int handle = Real<OpenAtFn>("openat")(dirfd, path, flags, mode);
-  if (watched && handle >= 0) Track(handle, true);
+  if (watched && handle >= 0) {
+    Track(handle, true);
+    bool created = (flags & O_CREAT) != 0 || Unnamed(flags);
+    if (created) Note("open %s %lu", Unnamed(flags) ? "." : BaseName(path), InodeOf(handle));
+  }
   return handle;
 }
 
@@ -177,9 +220,48 @@ ssize_t read(int handle, void* bytes, size_t count) {
   return Real<ssize_t (*)(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+// The completed run's message, wherever the program shows it.
+static bool SaysDone(const void* bytes, size_t count) {
+  return memmem(bytes, count, "Zakonczono", 10) != nullptr;
+}
+
 ssize_t write(int handle, const void* bytes, size_t count) {
-  if (WatchedHandle(handle) && Fails("write")) return -1;
-  return Real<WriteFn>("write")(handle, bytes, count);
+  bool watched = WatchedHandle(handle);
+  if (watched && Fails("write")) return -1;
+  ssize_t written = Real<WriteFn>("write")(handle, bytes, count);
+  if (watched && written > 0) Note("write %lu %zd", InodeOf(handle), written);
+  if (!watched && handle != shim.Log && written > 0 && SaysDone(bytes, count)) Note("say");
+  return written;
+}
+
+int fsync(int handle) {
+  if (WatchedHandle(handle) && Fails("fsync")) return -1;
+  int result = Real<int (*)(int)>("fsync")(handle);
+  if (WatchedHandle(handle) && result == 0) Note("sync %lu", InodeOf(handle));
+  return result;
+}
+
+int fdatasync(int handle) {
+  if (WatchedHandle(handle) && Fails("fdatasync")) return -1;
+  int result = Real<int (*)(int)>("fdatasync")(handle);
+  if (WatchedHandle(handle) && result == 0) Note("sync %lu", InodeOf(handle));
+  return result;
+}
+
+// Any handle may stand for the file system; the watched directory is on it.
+int syncfs(int handle) {
+  Load();
+  if (shim.DirLength > 0 && Fails("syncfs")) return -1;
+  int result = Real<int (*)(int)>("syncfs")(handle);
+  if (result == 0) Note("syncfs");
+  return result;
+}
+
+[[noreturn]] void _exit(int code) {
+  Load();
+  Note("exit %d", code);
+  Real<void (*)(int)>("_exit")(code);
+  __builtin_unreachable();
 }
 
 // The handle is gone even when close reports a failure, as on Linux.
@@ -242,12 +324,18 @@ off64_t lseek64(int handle, off64_t offset, int whence) {
 
 int ftruncate(int handle, off_t length) {
   if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
-  return Real<int (*)(int, off_t)>("ftruncate")(handle, length);
+  int result = Real<int (*)(int, off_t)>("ftruncate")(handle, length);
+  if (WatchedHandle(handle) && result == 0)
+    Note("truncate %lu %lld", InodeOf(handle), static_cast<long long>(length));
+  return result;
 }
 
 int ftruncate64(int handle, off64_t length) {
   if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
-  return Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
+  int result = Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
+  if (WatchedHandle(handle) && result == 0)
+    Note("truncate %lu %lld", InodeOf(handle), static_cast<long long>(length));
+  return result;
 }
 
 int fchmod(int handle, mode_t mode) {
@@ -279,25 +367,37 @@ int fcntl64(int handle, int command, ...) {
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-  if ((WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath)) && Fails("linkat")) return -1;
-  return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
-                                                                          newdirfd, newpath, flags);
+  bool watched = WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath);
+  if (watched && Fails("linkat")) return -1;
+  int result = Real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+      olddirfd, oldpath, newdirfd, newpath, flags);
+  if (watched && result == 0) Note("link %lu %s", InodeAt(newdirfd, newpath), BaseName(newpath));
+  return result;
 }
 
 int rename(const char* from, const char* to) {
-  if ((Watched(from) || Watched(to)) && Fails("rename")) return -1;
-  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+  bool watched = Watched(from) || Watched(to);
+  if (watched && Fails("rename")) return -1;
+  int result = Real<int (*)(const char*, const char*)>("rename")(from, to);
+  if (watched && result == 0) Note("rename %s %s", BaseName(from), BaseName(to));
+  return result;
 }
 
 int renameat(int fromdirfd, const char* from, int todirfd, const char* to) {
-  if ((WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to)) && Fails("renameat")) return -1;
-  return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd,
-                                                                       to);
+  bool watched = WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to);
+  if (watched && Fails("renameat")) return -1;
+  int result =
+      Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd, to);
+  if (watched && result == 0) Note("rename %s %s", BaseName(from), BaseName(to));
+  return result;
 }
 
 int unlinkat(int dirfd, const char* path, int flags) {
-  if (WatchedAt(dirfd, path) && Fails("unlinkat")) return -1;
-  return Real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+  bool watched = WatchedAt(dirfd, path);
+  if (watched && Fails("unlinkat")) return -1;
+  int result = Real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+  if (watched && result == 0) Note("unlink %s", BaseName(path));
+  return result;
 }
 
 int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
@@ -334,8 +434,11 @@ int fsetxattr(int handle, const char* name, const void* value, size_t size, int 
 }
 
 int unlink(const char* path) {
-  if (Watched(path) && Fails("unlink")) return -1;
-  return Real<int (*)(const char*)>("unlink")(path);
+  bool watched = Watched(path);
+  if (watched && Fails("unlink")) return -1;
+  int result = Real<int (*)(const char*)>("unlink")(path);
+  if (watched && result == 0) Note("unlink %s", BaseName(path));
+  return result;
 }
 
 }  // extern "C"
