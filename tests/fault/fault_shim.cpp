@@ -13,6 +13,8 @@
 //                       "= syncfs", "= link INODE NAME", "= rename FROM TO", "= unlink NAME";
 //                       "= say" for a write elsewhere (the screen, standard output) that shows
 //                       the completed run's message, and "= exit CODE"
+//   VELMO_FAULT_SIGNAL_ON_NAME  "NAME:SIGNAL": the signal is raised right after a link or a
+//                       rename gives a watched file that name
 //   VELMO_FAULT_NO_TMPFILE  when set, unnamed files are refused as by a file system without
 //                       them (EOPNOTSUPP), not counted
 //
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,8 @@ struct Shim {
   long FailAt;
   int Error;
   bool NoTmpfile;
+  char SignalName[256];
+  int Signal;
   int Log;
   long Count;
   bool Tracked[MaxHandles];
@@ -75,6 +80,12 @@ void Load() {
   const char* error = getenv("VELMO_FAULT_ERRNO");
   shim.Error = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
   shim.NoTmpfile = getenv("VELMO_FAULT_NO_TMPFILE") != nullptr;
+  const char* signal = getenv("VELMO_FAULT_SIGNAL_ON_NAME");
+  const char* colon = signal != nullptr ? std::strchr(signal, ':') : nullptr;
+  if (colon != nullptr && static_cast<size_t>(colon - signal) < sizeof shim.SignalName) {
+    std::memcpy(shim.SignalName, signal, static_cast<size_t>(colon - signal));
+    shim.Signal = static_cast<int>(std::strtol(colon + 1, nullptr, 10));
+  }
   const char* log = getenv("VELMO_FAULT_LOG");
   if (log != nullptr) {
     shim.Log = Real<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -151,6 +162,10 @@ unsigned long InodeAt(int dirfd, const char* path) {
 const char* BaseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash == nullptr ? path : slash + 1;
+}
+
+void SignalOnName(const char* path) {
+  if (shim.Signal != 0 && std::strcmp(BaseName(path), shim.SignalName) == 0) raise(shim.Signal);
 }
 
 bool Unnamed(int flags) {
@@ -371,7 +386,10 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
   if (watched && Fails("linkat")) return -1;
   int result = Real<int (*)(int, const char*, int, const char*, int)>("linkat")(
       olddirfd, oldpath, newdirfd, newpath, flags);
-  if (watched && result == 0) Note("link %lu %s", InodeAt(newdirfd, newpath), BaseName(newpath));
+  if (watched && result == 0) {
+    Note("link %lu %s", InodeAt(newdirfd, newpath), BaseName(newpath));
+    SignalOnName(newpath);
+  }
   return result;
 }
 
@@ -388,7 +406,10 @@ int renameat(int fromdirfd, const char* from, int todirfd, const char* to) {
   if (watched && Fails("renameat")) return -1;
   int result =
       Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd, to);
-  if (watched && result == 0) Note("rename %s %s", BaseName(from), BaseName(to));
+  if (watched && result == 0) {
+    Note("rename %s %s", BaseName(from), BaseName(to));
+    SignalOnName(to);
+  }
   return result;
 }
 

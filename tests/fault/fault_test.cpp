@@ -919,4 +919,66 @@ TEST(Durable, AFailingSyncIsAWriteFaultThatKeepsTheOlderFile) {
   }
 }
 
+// ---- Around the files ----------------------------------------------------------------------
+
+// A break that comes once the output has its name leaves it there, whole, and the line on
+// standard error says so; the exit code stays the break's.
+TEST(AroundTheFiles, ABreakAfterTheNameSaysTheOutputWasWrittenWhole) {
+  int n = 0;
+  for (bool noTmpfile : {false, true})
+    for (bool oldOutput : {false, true}) {
+      int signal = BreakSignals[n++ % 4];
+      SCOPED_TRACE(std::string(noTmpfile ? "hidden name" : "unnamed") +
+                   (oldOutput ? ", older output, signal " : ", new output, signal ") +
+                   std::to_string(signal));
+      RunSetup setup;
+      setup.NoTmpfile = noTmpfile;
+      Scene scene(oldOutput);
+      std::string log = scene.Dir.Path.string() + ".log";
+      RunOptions options = UnderShim(scene, setup, log);
+      options.Env.push_back("VELMO_FAULT_SIGNAL_ON_NAME=out:" + std::to_string(signal));
+      RedirectedRun run = RunRedirected(options, Redirection{}, RunTimeoutMs);
+      std::remove(log.c_str());
+      ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+      EXPECT_EQ(run.Status.Code, 255);
+      EXPECT_EQ(run.Stderr,
+                "velmo: '" + scene.Dir / "out" + "' was written whole before the break\n");
+      EXPECT_EQ(ReadFile(scene.Dir / "out"), Coded(scene.Source));
+      EXPECT_EQ(NamesIn(scene.Dir.Path), (std::vector<std::string>{"in", "out"}));
+    }
+}
+
+// Where the file system has no unnamed files, the unfinished output under its hidden name is
+// readable by its owner alone, whatever the older file allows; the older file's bits come with
+// the name.
+TEST(AroundTheFiles, TheUnfinishedOutputIsReadableByItsOwnerAlone) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  WriteFile(dir / "out", OldBytes);
+  chmod((dir / "out").c_str(), 0644);
+  RunOptions options = Velmo({"+c", dir / "big", dir / "out", Password});
+  options.Env = {"LD_PRELOAD=" VELMO_FAULT_SHIM, "VELMO_FAULT_DIR=" + dir.Path.string(),
+                 "VELMO_FAULT_NO_TMPFILE=1", SanitizerOptions()};
+  Background child = Launch(options, dir.Path.string() + ".log");
+  ASSERT_GT(child.Pid, 0);
+  EXPECT_TRUE(Within(RunTimeoutMs, [&] { return BytesWritten(child.Pid) > (4 << 20); }));
+  std::string hidden;
+  for (const std::string& name : NamesIn(dir.Path))
+    if (name.rfind(".velmo-", 0) == 0) hidden = name;
+  struct stat info {};
+  ASSERT_EQ(stat((dir / hidden).c_str(), &info), 0) << "no hidden output";
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  kill(child.Pid, SIGTERM);
+  ExpectBreakEnd(child);
+  std::remove(child.Log.c_str());
+
+  WriteFile(dir / "in", Pattern(1000));
+  chmod((dir / "out").c_str(), 0604);
+  RedirectedRun run =
+      RunRedirected(Velmo({"+c", dir / "in", dir / "out", Password}), Redirection{}, RunTimeoutMs);
+  EXPECT_EQ(run.Status.Code, 0) << run.Stderr;
+  ASSERT_EQ(stat((dir / "out").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
 }  // namespace
