@@ -272,7 +272,7 @@ int syncfs(int handle) {
   return result;
 }
 
-[[noreturn]] void _exit(int code) {
+void _exit(int code) {
   Load();
   Note("exit %d", code);
   Real<void (*)(int)>("_exit")(code);
