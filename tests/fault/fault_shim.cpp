@@ -64,6 +64,22 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using FstatFn = int (*)(int, struct stat*);
 using FstatatFn = int (*)(int, const char*, struct stat*, int);
 
+void Track(int handle, bool on);
+
+// Standard streams the program was given on a watched file are watched too.
+void TrackStandardStreams() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    char link[32];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) continue;
+    path[length] = '\0';
+    bool under = std::strncmp(path, shim.Dir, shim.DirLength) == 0 && path[shim.DirLength] == '/';
+    if (shim.DirLength > 0 && under) Track(handle, true);
+  }
+}
+
 void Load() {
   if (shim.Loaded) return;
   shim.Loaded = true;
@@ -90,6 +106,7 @@ void Load() {
   if (log != nullptr) {
     shim.Log = Real<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
+  TrackStandardStreams();
 }
 
 bool Watched(const char* path) {
@@ -368,8 +385,11 @@ int fcntl(int handle, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (WatchedHandle(handle) && Fails("fcntl")) return -1;
-  return Real<int (*)(int, int, ...)>("fcntl")(handle, command, argument);
+  bool watched = WatchedHandle(handle);
+  if (watched && Fails("fcntl")) return -1;
+  int result = Real<int (*)(int, int, ...)>("fcntl")(handle, command, argument);
+  if (watched && (command == F_DUPFD || command == F_DUPFD_CLOEXEC)) Track(result, true);
+  return result;
 }
 
 int fcntl64(int handle, int command, ...) {

@@ -902,6 +902,41 @@ TEST(Durable, APowerLossAtAnyStepLeavesOneWholeFile) {
   }
 }
 
+// Standard output as "-" that is a regular file: its every byte is synced before the run ends
+// with exit code 0.
+TEST(Durable, StandardOutputAsARegularFileIsSyncedBeforeDone) {
+  Scene scene(false);
+  std::string log = scene.Dir.Path.string() + ".log";
+  RunOptions options = UnderShim(scene, RunSetup{}, log);
+  options.Args[2] = "-";
+  options.Program = "/bin/sh";
+  options.Args.insert(options.Args.begin(),
+                      {"-c", "exec \"$0\" \"$@\" > \"$VELMO_OUT\"", ProgramPath()});
+  options.Env.push_back("VELMO_OUT=" + scene.Dir / "out");
+  RedirectedRun run = RunRedirected(options, Redirection{}, RunTimeoutMs);
+  std::vector<std::string> events = Lines(ReadFile(log));
+  std::remove(log.c_str());
+  ASSERT_EQ(run.Status.Code, 0) << run.Stderr;
+  EXPECT_EQ(ReadFile(scene.Dir / "out"), Coded(scene.Source));
+  struct stat info {};
+  ASSERT_EQ(stat((scene.Dir / "out").c_str(), &info), 0);
+  std::string inode = std::to_string(info.st_ino);
+  size_t lastWrite = 0, sync = 0, exit = 0;
+  for (size_t i = 1; i <= events.size(); ++i) {
+    std::vector<std::string> w = Words(events[i - 1]);
+    if (w.size() < 3 || w[0] != "=") continue;
+    if (w[1] == "write" && w[2] == inode) lastWrite = i;
+    if (w[1] == "sync" && w[2] == inode) sync = i;
+    if (w[1] == "exit") exit = i;
+  }
+  std::string listing;
+  for (const std::string& line : events)
+    listing += line + "\n";
+  EXPECT_GT(lastWrite, 0u) << listing;
+  EXPECT_GT(sync, lastWrite) << listing;
+  EXPECT_GT(exit, sync) << listing;
+}
+
 // A sync that fails is a write fault: the runtime error of a write, the older file kept.
 TEST(Durable, AFailingSyncIsAWriteFaultThatKeepsTheOlderFile) {
   for (bool noTmpfile : {false, true}) {
