@@ -2,8 +2,9 @@
 // File services over POSIX.
 //
 // Sections: error codes; calls retried after a signal; paths; code locations; open writers;
-// calls that may wait; opening; finding an output's place; creating an output; reading and
-// writing; putting an output in place; closing and dropping; names and stamps; the fatal path.
+// calls that may wait; opening; finding an output's place; the rights over an older file;
+// creating an output; reading and writing; putting an output in place; closing and dropping;
+// names and stamps; the fatal path.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
@@ -13,11 +14,17 @@
 // one), so that a cancelled, failed or interrupted run leaves the user's file as it was and no
 // incomplete file under its name. Its name is looked up once, through handles on directories,
 // and never resolved again by name, so that nobody can swap a link under it meanwhile.
+//
+// Done means on the disk: the output's bytes are synced before its name is made to point at
+// them, and its directory after, so that a power loss at any moment leaves either the older
+// file or the new one whole under the name, and the new one once the run has said so.
 #include "device/files.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -176,6 +183,18 @@ static int CloseWaiting(int handle) {
   return result;
 }
 
+// Syncing a large output waits for the disk; a break ends it as any other wait. The whole
+// file system is synced where the output's directory cannot be opened. Gives 0 or errno.
+static int SyncWaiting(int handle, bool wholeSystem) {
+  int result = 0;
+  do {
+    EnterWait();
+    result = wholeSystem ? syncfs(handle) : fsync(handle);
+    LeaveWait();
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
 // ---- Opening ------------------------------------------------------------------------------
 
 static void MarkClosed(FileVar& file) {
@@ -189,6 +208,9 @@ static void MarkClosed(FileVar& file) {
   file.Handle = -1;
   file.Directory = -1;
   file.Replaces = -1;
+  file.Syncs = -1;
+  file.SyncsSystem = false;
+  file.Mode = 0;
   file.Next = 0;
   file.Filled = 0;
   file.Room = 0;
@@ -206,8 +228,10 @@ static void MarkClosed(FileVar& file) {
 static void ReleasePlace(FileVar& file) {
   if (file.Directory >= 0) close(file.Directory);
   if (file.Replaces >= 0) close(file.Replaces);
+  if (file.Syncs >= 0) close(file.Syncs);
   file.Directory = -1;
   file.Replaces = -1;
+  file.Syncs = -1;
 }
 
 static int OpenHandle(int from, const char* name, int flags, mode_t mode) {
@@ -330,15 +354,20 @@ static int OpenHolder(int from, const char* name, char* last) {
   return OpenHandle(from, directory, O_PATH | O_DIRECTORY, 0);
 }
 
-// Whether the kernel guards links in sticky directories (fs.protected_symlinks); so it is
-// taken when that cannot be read.
-static bool SymlinksProtected() {
-  int handle = OpenHandle(AT_FDCWD, "/proc/sys/fs/protected_symlinks", O_RDONLY, 0);
-  if (handle < 0) return true;
+// How far the kernel guards sticky directories, by one of its settings (fs.protected_symlinks,
+// fs.protected_regular, fs.protected_fifos): 0, 1 or 2; 1, as most systems set it, when that
+// cannot be read.
+static int ProtectionLevel(const char* setting) {
+  int handle = OpenHandle(AT_FDCWD, setting, O_RDONLY, 0);
+  if (handle < 0) return 1;
   char value = '1';
   ssize_t count = Retried(read, handle, static_cast<void*>(&value), size_t{1});
   close(handle);
-  return count != 1 || value != '0';
+  return count == 1 && value >= '0' && value <= '2' ? value - '0' : 1;
+}
+
+static bool SymlinksProtected() {
+  return ProtectionLevel("/proc/sys/fs/protected_symlinks") != 0;
 }
 
 // The kernel's rule for following a link, applied to a link read by its handle: in a sticky
@@ -411,13 +440,12 @@ static bool HoldEntry(FileVar& file, const struct stat& entry, int& error) {
 }
 
 // Where the output's name leads, followed through handles: the directory that holds the final
-// entry (file.Directory), its name (file.Name) and what is there; an existing regular file is
-// held (file.Replaces). Gives 0 or errno.
-static int FindPlace(FileVar& file, const char* path, Found& found) {
+// entry (file.Directory), its name (file.Name) and what is there (entry); an existing regular
+// file is held (file.Replaces). Gives 0 or errno.
+static int FindPlace(FileVar& file, const char* path, Found& found, struct stat& entry) {
   file.Directory = OpenHolder(AT_FDCWD, path, file.Name);
   if (file.Directory < 0) return errno;
   for (int look = 0; look <= MostLinks; ++look) {
-    struct stat entry {};
     if (Retried(fstatat, file.Directory, static_cast<const char*>(file.Name), &entry,
                 AT_SYMLINK_NOFOLLOW) != 0) {
       found = Found::Nothing;
@@ -438,6 +466,75 @@ static int FindPlace(FileVar& file, const char* path, Found& found) {
     }
   }
   return ELOOP;
+}
+
+// ---- The rights over an older file ----------------------------------------------------------
+
+// Why the latest output was refused beyond the system's reason, or nullptr.
+static const char* RefusedBecause = nullptr;
+
+static int Refuse(int error, const char* because) {
+  RefusedBecause = because;
+  return error;
+}
+
+// The kernel's rule for the shell's ">" on an existing file in a sticky directory: a regular
+// file or a named pipe of another user, unless the directory is that user's too, is not opened
+// where everyone may write the directory, nor at level 2 where its group may. Gives 0 or
+// EACCES.
+static int ShellMayOpen(const struct stat& directory, const struct stat& entry) {
+  if ((directory.st_mode & S_ISVTX) == 0) return 0;
+  if (entry.st_uid == directory.st_uid || entry.st_uid == geteuid()) return 0;
+  bool fifo = S_ISFIFO(entry.st_mode);
+  if (!fifo && !S_ISREG(entry.st_mode)) return 0;
+  int level =
+      ProtectionLevel(fifo ? "/proc/sys/fs/protected_fifos" : "/proc/sys/fs/protected_regular");
+  bool open = level == 0 || ((directory.st_mode & S_IWOTH) == 0 &&
+                             (level < 2 || (directory.st_mode & S_IWGRP) == 0));
+  if (open) return 0;
+  return Refuse(EACCES, fifo ? "another user's named pipe in a sticky directory is guarded "
+                               "(fs.protected_fifos)"
+                             : "another user's file in a sticky directory is guarded "
+                               "(fs.protected_regular)");
+}
+
+static bool MayOverrideOwner() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
+static bool HasAttribute(int handle, uint64_t attribute) {
+  struct statx info {};
+  return statx(handle, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+         (info.stx_attributes & info.stx_attributes_mask & attribute) != 0;
+}
+
+// Whether the rename at the end may replace the held file, asked now, so that a run that
+// could not put its output in place is refused before it reads its input. Gives 0 or errno.
+static int MayReplace(FileVar& file) {
+  struct stat directory {};
+  struct stat held {};
+  if (Retried(fstat, file.Directory, &directory) != 0 || Retried(fstat, file.Replaces, &held) != 0)
+    return errno;
+  int error = ShellMayOpen(directory, held);
+  if (error != 0) return error;
+  if ((directory.st_mode & S_ISVTX) != 0 && held.st_uid != geteuid() &&
+      directory.st_uid != geteuid() && !MayOverrideOwner())
+    return Refuse(EPERM, "in a sticky directory only its owner may replace it");
+  if (HasAttribute(file.Replaces, STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE))
+    return Refuse(EPERM, "it is append-only or immutable");
+  // An immutable directory takes no new file, which is refused as such.
+  if (HasAttribute(file.Directory, STATX_ATTR_APPEND))
+    return Refuse(EPERM, "its directory is append-only, so no file in it can be replaced");
+  return 0;
+}
+
+// A named pipe as the output, under the same rule as a regular file.
+static int MayOpenDirectly(FileVar& file, const struct stat& entry) {
+  struct stat directory {};
+  if (Retried(fstat, file.Directory, &directory) != 0) return errno;
+  return ShellMayOpen(directory, entry);
 }
 
 // ---- Creating an output -------------------------------------------------------------------
@@ -471,10 +568,33 @@ static HandleName NameOfHandle(int handle) {
   return name;
 }
 
+// Gives an unnamed file a name in the directory through its entry in /proc.
+static bool LinkHandle(int handle, int directory, const char* name) {
+  HandleName own = NameOfHandle(handle);
+  return Retried(linkat, AT_FDCWD, static_cast<const char*>(own.Chars), directory, name,
+                 AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The unnamed file linked under a fresh hidden name (file.Scratch); 0 or errno.
+static int LinkUnderScratch(FileVar& file, int handle) {
+  for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
+    MakeScratchName(file);
+    if (LinkHandle(handle, file.Directory, file.Scratch)) return 0;
+    if (errno != EEXIST) break;
+  }
+  int error = errno;
+  file.Scratch[0] = '\0';
+  return error;
+}
+
+// Readable by its owner alone until it is complete: it takes its final permission bits only
+// just before its name.
+constexpr mode_t UnplacedMode = 0600;
+
 // The output's file in its directory: unnamed where the file system can do that, else under a
 // hidden name. Gives the handle, or -1 with errno set.
 static int OpenUnplaced(FileVar& file) {
-  int handle = OpenHandle(file.Directory, ".", O_TMPFILE | O_WRONLY, 0666);
+  int handle = OpenHandle(file.Directory, ".", O_TMPFILE | O_WRONLY, UnplacedMode);
   if (handle >= 0) {
     // An unnamed file gets its name through /proc; without /proc it would never get one.
     HandleName own = NameOfHandle(handle);
@@ -491,7 +611,7 @@ static int OpenUnplaced(FileVar& file) {
   }
   for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
     MakeScratchName(file);
-    handle = OpenHandle(file.Directory, file.Scratch, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    handle = OpenHandle(file.Directory, file.Scratch, O_WRONLY | O_CREAT | O_EXCL, UnplacedMode);
     if (handle >= 0 || errno != EEXIST) break;
   }
   if (handle < 0) file.Scratch[0] = '\0';
@@ -507,6 +627,11 @@ static bool IsAclAttribute(const char* name) {
   return std::strncmp(name, "system.posix_acl_", 17) == 0;
 }
 
+// The access ACL opens the file to others, so it comes with the permission bits at the end.
+static bool IsAccessAcl(const char* name) {
+  return std::strcmp(name, "system.posix_acl_access") == 0;
+}
+
 // An attribute the new file may go without: one the program may not set (security.* for a
 // user) or the file system does not hold. An ACL may not be lost: without it the permission
 // bits alone would give the owning group the ACL's mask.
@@ -515,11 +640,11 @@ static bool MayGoWithout(const char* name, int error) {
   return error == EPERM || error == EACCES || error == EOPNOTSUPP;
 }
 
-// The old file's extended attributes onto the output's handle, its ACL among them. They are
-// read through the path handle's entry in /proc, which needs no permission on the file (user
-// attributes aside, which need read access). File capabilities are left behind, as a write to
-// the old file would have cleared them. Gives 0 or errno.
-static int CopyAttributes(int to, int from) {
+// The old file's extended attributes onto the output's handle: the access ACL alone (access)
+// or all the others. They are read through the path handle's entry in /proc, which needs no
+// permission on the file (user attributes aside, which need read access). File capabilities
+// are left behind, as a write to the old file would have cleared them. Gives 0 or errno.
+static int CopyAttributes(int to, int from, bool access) {
   HandleName source = NameOfHandle(from);
   ssize_t length = Retried(listxattr, static_cast<const char*>(source.Chars), AttributeNames,
                            sizeof AttributeNames);
@@ -527,7 +652,7 @@ static int CopyAttributes(int to, int from) {
   for (ssize_t at = 0; at < length;
        at += static_cast<ssize_t>(std::strlen(AttributeNames + at)) + 1) {
     const char* name = AttributeNames + at;
-    if (std::strcmp(name, "security.capability") == 0) continue;
+    if (std::strcmp(name, "security.capability") == 0 || IsAccessAcl(name) != access) continue;
     ssize_t size = Retried(getxattr, static_cast<const char*>(source.Chars), name,
                            static_cast<void*>(AttributeValue), sizeof AttributeValue);
     if (size < 0 && errno == ENODATA) continue;  // gone meanwhile
@@ -544,17 +669,61 @@ static int CopyAttributes(int to, int from) {
 // The replacement keeps what a write to the old file would have kept: its extended attributes,
 // its permission bits, and its owner and group where the system allows (root, or a group of
 // one's own); the set-user and set-group bits go, as such a write would have cleared them.
-// Gives 0 or errno.
-static int TakeOverAttributes(int handle, int old) {
+// All but the access ACL and the bits are taken now, those two at the end. Gives 0 or errno.
+static int TakeOverAttributes(FileVar& file, int handle) {
   struct stat info {};
-  if (Retried(fstat, old, &info) != 0) return errno;
+  if (Retried(fstat, file.Replaces, &info) != 0) return errno;
   if (Retried(fchown, handle, info.st_uid, info.st_gid) != 0) {
     // Not allowed: the output is the user's own, with the old file's permission bits.
   }
-  int error = CopyAttributes(handle, old);
-  if (error != 0) return error;
-  mode_t mode = info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
-  return Retried(fchmod, handle, mode) == 0 ? 0 : errno;
+  file.Mode = info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+  return CopyAttributes(handle, file.Replaces, false);
+}
+
+// The permission bits a default ACL of the directory lets through to a new file: the owner's
+// entry, the mask (or without one the owning group's) and the others' entry.
+static mode_t DefaultAclMode(const uint8_t* acl, ssize_t size) {
+  constexpr int Header = 4;
+  constexpr int Entry = 8;
+  mode_t owner = 0, group = 0, mask = 0, others = 0;
+  bool masked = false;
+  for (ssize_t at = Header; at + Entry <= size; at += Entry) {
+    int tag = acl[at] | acl[at + 1] << 8;
+    mode_t bits = static_cast<mode_t>((acl[at + 2] | acl[at + 3] << 8) & 7);
+    if (tag == 0x01) owner = bits;
+    if (tag == 0x04) group = bits;
+    if (tag == 0x10) mask = bits, masked = true;
+    if (tag == 0x20) others = bits;
+  }
+  return (owner << 6) | ((masked ? mask : group) << 3) | others;
+}
+
+// What the system would have given a new file made with the usual 0666: that less the umask,
+// or where the directory has a default ACL, what it lets through. Gives 0 or errno.
+static int LearnNewMode(FileVar& file) {
+  mode_t mask = umask(0);
+  umask(mask);
+  HandleName directory = NameOfHandle(file.Directory);
+  ssize_t size =
+      Retried(getxattr, static_cast<const char*>(directory.Chars), "system.posix_acl_default",
+              static_cast<void*>(AttributeValue), sizeof AttributeValue);
+  if (size < 0 && errno != ENODATA && errno != EOPNOTSUPP) return errno;
+  mode_t allowed =
+      size < 0 ? ~mask : DefaultAclMode(reinterpret_cast<uint8_t*>(AttributeValue), size);
+  file.Mode = 0666 & allowed;
+  return 0;
+}
+
+// What will make the output's name last: the directory opened for reading or, where it may
+// not be read, another handle on the output, whose file system is then synced whole. 0 or
+// errno.
+static int OpenNameSync(FileVar& file, int handle) {
+  file.Syncs = OpenHandle(file.Directory, ".", O_RDONLY | O_DIRECTORY, 0);
+  if (file.Syncs >= 0) return 0;
+  if (errno != EACCES) return errno;
+  file.SyncsSystem = true;
+  file.Syncs = ControlFile(handle, F_DUPFD_CLOEXEC, 0);
+  return file.Syncs >= 0 ? 0 : errno;
 }
 
 static bool NoFileCanBeCreated(int error) {
@@ -570,18 +739,28 @@ static int RefuseInPlace(FileVar& file, int error) {
   return code;
 }
 
+// What the output needs before the run reads a byte: what it keeps of the older file or the
+// bits a new one gets, and what syncs its name. 0 or errno.
+static int PrepareUnplaced(FileVar& file, int handle, bool exists) {
+  int error = exists ? TakeOverAttributes(file, handle) : LearnNewMode(file);
+  if (error == 0) error = OpenNameSync(file, handle);
+  return error;
+}
+
 // The output written unnamed (or hidden) in its directory; 0 or the reporting code.
 static int CreateUnplaced(FileVar& file, bool exists) {
   // Replacing a file that may not be written would get round its protection.
   if (exists && Retried(faccessat, file.Directory, static_cast<const char*>(file.Name), W_OK,
                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     return CodeOfErrno(errno, file.Path, Direction::Writing);
+  int error = exists ? MayReplace(file) : 0;
+  if (error != 0) return CodeOfErrno(error, file.Path, Direction::Writing);
   int handle = OpenUnplaced(file);
   if (handle < 0) {
     if (exists && NoFileCanBeCreated(errno)) return RefuseInPlace(file, errno);
     return CodeOfErrno(errno, file.Path, Direction::Writing);
   }
-  int error = exists ? TakeOverAttributes(handle, file.Replaces) : 0;
+  error = PrepareUnplaced(file, handle, exists);
   if (error != 0) {
     close(handle);
     if (file.Scratch[0] != '\0') unlinkat(file.Directory, file.Scratch, 0);
@@ -621,30 +800,37 @@ static int CreateDirect(FileVar& file, int from, const char* name, int flags) {
   return StartDirect(file, OpenWithoutWaiting(from, name, O_WRONLY | flags), false);
 }
 
+// The latest output put in place whole, for the line a break leaves.
+static Str PlacedPath;
+static bool Placed = false;
+
+// The output's place looked up and the output created there; 0 or the reporting code.
+static int CreateInPlace(FileVar& file, const char* path) {
+  Found found = Found::Nothing;
+  struct stat entry {};
+  int error = FindPlace(file, path, found, entry);
+  if (error == 0 && found == Found::Other) error = MayOpenDirectly(file, entry);
+  if (error != 0) return CodeOfErrno(error, file.Path, Direction::Writing);
+  if (found == Found::Other) return CreateDirect(file, file.Directory, file.Name, O_NOFOLLOW);
+  if (found == Found::Through) return CreateDirect(file, file.Directory, file.Name, 0);
+  return CreateUnplaced(file, found == Found::Regular);
+}
+
 int CreateFile(FileVar& file) {
   if (file.Open) CloseQuietly(file);
   MarkClosed(file);
+  Placed = false;
+  RefusedBecause = nullptr;
   if (NamesStandardOutput(file.Path)) return StartDirect(file, DuplicateStandardOutput(), true);
   PathText text = CPath(file.Path);
   // "", a name ending in a slash, "." and "..": whatever the open makes of them.
   if (NamesNoEntry(LastComponent(text.Chars)))
     return CreateDirect(file, AT_FDCWD, text.Chars, O_CREAT);
-  Found found = Found::Nothing;
-  int error = FindPlace(file, text.Chars, found);
-  int code = 0;
-  if (error != 0) {
-    code = CodeOfErrno(error, file.Path, Direction::Writing);
-  } else if (found == Found::Other) {
-    code = CreateDirect(file, file.Directory, file.Name, O_NOFOLLOW);
-  } else if (found == Found::Through) {
-    code = CreateDirect(file, file.Directory, file.Name, 0);
-  } else {
-    code = CreateUnplaced(file, found == Found::Regular);
-  }
+  int code = CreateInPlace(file, text.Chars);
+  if (code != 0 && RefusedBecause != nullptr) ExplainFileFailure(RefusedBecause);
   if (!file.Placing) ReleasePlace(file);
   return code;
 }
-
 // ---- Reading and writing ------------------------------------------------------------------
 
 // Reads the next piece into the buffer and gives its size, 0 at the end of the file.
@@ -807,11 +993,10 @@ void ReleaseReplacedFile() {
   FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
 
-// Gives the unnamed file a name in its directory through its entry in /proc.
-static bool LinkUnnamed(FileVar& file, const char* name) {
-  HandleName own = NameOfHandle(file.Handle);
-  return Retried(linkat, AT_FDCWD, static_cast<const char*>(own.Chars), file.Directory, name,
-                 AT_SYMLINK_FOLLOW) == 0;
+// From the moment the output has its name, a break leaves it there and says so.
+static void NotePlaced(FileVar& file, bool whole) {
+  PlacedPath = file.Path;
+  Placed = whole;
 }
 
 static void CloseForPlacing(FileVar& file) {
@@ -821,58 +1006,81 @@ static void CloseForPlacing(FileVar& file) {
 }
 
 // The output, closed under its hidden name, takes its own name at one stroke.
-static void RenameOverTarget(FileVar& file) {
+static void RenameOverTarget(FileVar& file, bool whole) {
   CloseForPlacing(file);
   if (Retried(renameat, file.Directory, static_cast<const char*>(file.Scratch), file.Directory,
               static_cast<const char*>(file.Name)) != 0)
     FailPlacing(file, errno);
   file.Scratch[0] = '\0';
+  NotePlaced(file, whole);
   HoldReplaced(file);
 }
 
 // A free name takes the file by a link. A taken one is replaced at one stroke: the file is
 // linked under a hidden name only now, closed and renamed over the old one at once.
-static void PlaceUnnamed(FileVar& file) {
-  if (LinkUnnamed(file, file.Name)) {
+static void PlaceUnnamed(FileVar& file, bool whole) {
+  if (LinkHandle(file.Handle, file.Directory, file.Name)) {
+    NotePlaced(file, whole);
     int handle = file.Handle;
     file.Handle = -1;
     if (CloseWaiting(handle) != 0 && errno != EINTR) {
       int error = errno;
       unlinkat(file.Directory, file.Name, 0);  // the name was free a moment ago: this is the
-                                               // output, incomplete
+                                               // output, not known to be whole
+      Placed = false;
       FailPlacing(file, error);
     }
     return;
   }
   if (errno != EEXIST) FailPlacing(file, errno);
-  bool linked = false;
-  for (int attempt = 0; attempt < ScratchAttempts && !linked; ++attempt) {
-    MakeScratchName(file);
-    linked = LinkUnnamed(file, file.Scratch);
-    if (!linked && errno != EEXIST) {
-      int error = errno;
-      file.Scratch[0] = '\0';
-      FailPlacing(file, error);
-    }
-  }
-  if (!linked) {
-    file.Scratch[0] = '\0';
-    FailPlacing(file, EEXIST);
-  }
-  RenameOverTarget(file);
+  int error = LinkUnderScratch(file, file.Handle);
+  if (error != 0) FailPlacing(file, error);
+  RenameOverTarget(file, whole);
 }
 
-static void PlaceOutput(FileVar& file) {
+// The permission bits (and the access ACL of an older file) that keep others out of the output
+// until now; 0 or errno.
+static int GiveFinalMode(FileVar& file) {
+  int error = file.Replaces >= 0 ? CopyAttributes(file.Handle, file.Replaces, true) : 0;
+  if (error == 0 && Retried(fchmod, file.Handle, static_cast<mode_t>(file.Mode)) != 0)
+    error = errno;
+  return error;
+}
+
+// The name made lasting; it is in place already, so a failure here is a runtime error with the
+// output whole under its name.
+static void SyncName(FileVar& file) {
+  int error = SyncWaiting(file.Syncs, file.SyncsSystem);
+  if (error == 0) return;
+  int code = CodeOfErrno(error, file.Path, Direction::Writing);
+  ExplainFileFailure("the output is in place, but its name may not outlast a power loss");
+  FailIn(Operation::Close, code);
+}
+
+// Every byte and the final mode on the disk before the name points at them, the name on the
+// disk before anything says the run is done. A failure before the name is made leaves the
+// older file as it was.
+static void PlaceOutput(FileVar& file, bool whole) {
   int code = Flush(file);
   if (code != 0) FailIn(Operation::Close, code);
+  int error = GiveFinalMode(file);
+  if (error == 0) error = SyncWaiting(file.Handle, false);
+  if (error != 0) FailPlacing(file, error);
   if (file.Unnamed) {
-    PlaceUnnamed(file);
+    PlaceUnnamed(file, whole);
   } else {
-    RenameOverTarget(file);
+    RenameOverTarget(file, whole);
   }
+  ForgetWriter(file);  // in place: no end drops it any more
+  SyncName(file);
   ReleasePlace(file);
-  ForgetWriter(file);
   MarkClosed(file);
+}
+
+bool OutputPlaced(Str& path) {
+  if (!Placed) return false;
+  path = PlacedPath;
+  return true;
 }
 
 // ---- Closing and dropping -----------------------------------------------------------------
@@ -910,9 +1118,17 @@ void DropOutputsNow() {
     if (writer != nullptr && writer->Open) DropOutput(*writer);
 }
 
+// An output put in place at the program's end holds what the run wrote so far, not known to
+// be all of it.
 void CloseOpenOutputs() {
-  for (FileVar* writer : OpenWriters)
-    if (writer != nullptr && writer->Open) CloseFile(*writer);
+  for (FileVar* writer : OpenWriters) {
+    if (writer == nullptr || !writer->Open) continue;
+    if (writer->Placing) {
+      PlaceOutput(*writer, false);
+    } else {
+      CloseFile(*writer);
+    }
+  }
 }
 
 bool OutputsOpen() {
@@ -929,6 +1145,11 @@ static int CloseDirect(FileVar& file) {
     return 0;
   }
   int code = file.Writing ? Flush(file) : 0;
+  // Standard output as a regular file is on the disk before the run says it is done.
+  if (code == 0 && file.Regular) {
+    int error = SyncWaiting(file.Handle, false);
+    if (error != 0) code = CodeOfErrno(error, file.Path, Direction::Writing);
+  }
   if (CloseWaiting(file.Handle) != 0 && code == 0 && errno != EINTR)
     code = CodeOfErrno(errno, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
   ForgetWriter(file);
@@ -948,7 +1169,7 @@ static void CloseQuietly(FileVar& file) {
 void CloseFile(FileVar& file) {
   RequireOpen(file, Operation::Close);
   if (file.Placing) {
-    PlaceOutput(file);
+    PlaceOutput(file, true);
     return;
   }
   int code = CloseDirect(file);

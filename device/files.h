@@ -70,6 +70,12 @@ struct FileVar {
   int64_t Sent;         // while writing: the bytes sent out of the buffer so far
   int64_t BackStarted;  // while writing back: the bytes whose writing the device was asked for
   int64_t BackSettled;  // and those the device has written
+  // While placing: what makes the name lasting once it is made, the directory opened for
+  // reading, or (SyncsSystem) where that cannot be read another handle on the output, whose
+  // file system is synced whole.
+  int Syncs;
+  bool SyncsSystem;
+  uint32_t Mode;    // while placing: the permission bits the output takes just before its name
   char Name[NameCapacity];
   char Scratch[NameCapacity];  // a name of the output in Directory that must go if it is dropped
   uint8_t Buffer[FileBufferSize];
@@ -90,7 +96,11 @@ int OpenRead(FileVar& file);
 // is followed as open() would follow it, and the output is placed in the directory the link
 // leads to. A device, a named pipe (refused without a reader) and standard output (as "-") are
 // written directly. An existing file that may not be written is refused, and so is one in a
-// directory where no file can be created (it could only be emptied and written in place).
+// directory where no file can be created (it could only be emptied and written in place), one
+// the rename could not replace (a sticky directory, an append-only or immutable file) and one
+// the kernel would not let the shell's ">" open (fs.protected_regular and fs.protected_fifos);
+// so is a directory without room for the output's name. The output is readable by its owner
+// alone until it is complete.
 int CreateFile(FileVar& file);
 
 // The calls below are fatal: a failure takes the fatal path at once.
@@ -136,9 +146,14 @@ bool WriteBackPending(const FileVar& file);
 void SettleWriteBack(FileVar& file);
 
 int64_t FileLength(FileVar& file);
-// Writes out what is buffered, puts an output in place and closes; not open: error 103. On a
-// failure nothing is put in place.
+// Writes out what is buffered, puts an output in place and closes; not open: error 103. An
+// output with a name of its own is on the disk, its name too, before this returns: its bytes
+// are synced before the name is made, and the directory after; standard output is synced when
+// it is a regular file. A failure before the name is made puts nothing in place.
 void CloseFile(FileVar& file);
+// The latest output put in place since the latest CreateFile, for the line a break leaves;
+// false when there is none.
+bool OutputPlaced(Str& path);
 // The file an output replaced is let go (the system frees its bytes) only here, after the
 // screen has been brought up to date, or at the program's end.
 void ReleaseReplacedFile();

@@ -141,6 +141,17 @@ void EndProgram(int exitCode) {
   _exit(exitCode);  // a replaced file still held goes with the process
 }
 
+// A break after the output took its name leaves it there: the line says so, so that nobody
+// takes the break's exit code for the older file kept.
+static void ReportPlacedOutput() {
+  Str path{};
+  if (!OutputPlaced(path)) return;
+  EndLine line = StartEndLine();
+  AppendName(line, path);
+  AppendWords(line, " was written whole before the break");
+  ReportAtEnd(line);
+}
+
 void RunBreak() {
   BreakSignal = 0;
   BreakRunning = 1;
@@ -149,6 +160,7 @@ void RunBreak() {
   WriteChar(67);
   WriteChar(13);
   WriteChar(10);
+  ReportPlacedOutput();
   EndProgram(255);
 }
 

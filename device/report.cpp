@@ -6,6 +6,7 @@
 
 #include "device/cp437.h"
 #include "device/terminal.h"
+#include "device/utf8.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ void AppendCp437(EndLine& line, const Str& text) {
     std::memcpy(line.Bytes + line.Length, glyph, static_cast<size_t>(count));
     line.Length += count;
   }
+}
+
+// A control character, C0 or C1: a terminal may take it for the start of a command.
+bool IsControl(uint32_t c) {
+  return c < 32 || (c >= 127 && c < 160);
 }
 
 bool WriteLine(int fd, EndLine& line) {
@@ -64,11 +70,24 @@ void AppendScreenText(EndLine& line, const Str& text) {
   AppendCp437(line, trimmed);
 }
 
+// A UTF-8 character is kept whole, and a byte of none as it is, unless it is a control (a
+// C1 control as a raw byte too, which a terminal of 8-bit controls obeys).
 void AppendName(EndLine& line, const Str& path) {
   AppendByte(line, '\'');
-  for (int i = 0; i < path.Length; ++i) {
-    uint8_t c = path.Chars[i];
-    AppendByte(line, c < 32 || c == 127 ? '?' : static_cast<char>(c));
+  for (int i = 0; i < path.Length;) {
+    uint32_t c = 0;
+    int count = Utf8Character(path.Chars + i, path.Length - i, c);
+    if (count == 0) {
+      c = path.Chars[i];
+      count = 1;
+    }
+    if (IsControl(c)) {
+      AppendByte(line, '?');
+    } else {
+      for (int k = 0; k < count; ++k)
+        AppendByte(line, static_cast<char>(path.Chars[i + k]));
+    }
+    i += count;
   }
   AppendByte(line, '\'');
 }

@@ -27,8 +27,8 @@ EndLine StartEndLine();
 void AppendWords(EndLine& line, const char* words);
 // Code page 437 text as UTF-8, its trailing blanks dropped.
 void AppendScreenText(EndLine& line, const Str& text);
-// The name between single quotes; control bytes show as '?', so that a name cannot send the
-// terminal a command.
+// The name between single quotes; control characters (C0 and C1, as UTF-8 or as raw bytes)
+// show as '?', so that a name cannot send the terminal a command.
 void AppendName(EndLine& line, const Str& path);
 void AppendNumber(EndLine& line, int64_t number);
 

@@ -6,7 +6,15 @@
 //   VELMO_FAULT_DIR     the directory whose files are watched (an absolute path)
 //   VELMO_FAULT_AT      the call to fail, counting from 1; 0 or unset fails none
 //   VELMO_FAULT_ERRNO   the error it fails with (default EIO)
-//   VELMO_FAULT_LOG     a file that gets one line per watched call: "N name" (and " failed")
+//   VELMO_FAULT_LOG     a file that gets one line per watched call: "N name" (and " failed"),
+//                       and after one that changed the files a line of what it did, for a
+//                       model of the disk: "= open NAME INODE" (NAME "." for an unnamed file),
+//                       "= write INODE BYTES", "= truncate INODE SIZE", "= sync INODE",
+//                       "= syncfs", "= link INODE NAME", "= rename FROM TO", "= unlink NAME";
+//                       "= say" for a write elsewhere (the screen, standard output) that shows
+//                       the completed run's message, and "= exit CODE"
+//   VELMO_FAULT_SIGNAL_ON_NAME  "NAME:SIGNAL": the signal is raised right after a link or a
+//                       rename gives a watched file that name
 //   VELMO_FAULT_NO_TMPFILE  when set, unnamed files are refused as by a file system without
 //                       them (EOPNOTSUPP), not counted
 //
@@ -21,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +45,8 @@ struct Shim {
   long FailAt;
   int Error;
   bool NoTmpfile;
+  char SignalName[256];
+  int Signal;
   int Log;
   long Count;
   bool Tracked[MaxHandles];
@@ -50,6 +61,24 @@ F Real(const char* name) {
 
 using OpenFn = int (*)(const char*, int, ...);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using FstatFn = int (*)(int, struct stat*);
+using FstatatFn = int (*)(int, const char*, struct stat*, int);
+
+void Track(int handle, bool on);
+
+// Standard streams the program was given on a watched file are watched too.
+void TrackStandardStreams() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    char link[32];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) continue;
+    path[length] = '\0';
+    bool under = std::strncmp(path, shim.Dir, shim.DirLength) == 0 && path[shim.DirLength] == '/';
+    if (shim.DirLength > 0 && under) Track(handle, true);
+  }
+}
 
 void Load() {
   if (shim.Loaded) return;
@@ -67,10 +96,17 @@ void Load() {
   const char* error = getenv("VELMO_FAULT_ERRNO");
   shim.Error = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
   shim.NoTmpfile = getenv("VELMO_FAULT_NO_TMPFILE") != nullptr;
+  const char* signal = getenv("VELMO_FAULT_SIGNAL_ON_NAME");
+  const char* colon = signal != nullptr ? std::strchr(signal, ':') : nullptr;
+  if (colon != nullptr && static_cast<size_t>(colon - signal) < sizeof shim.SignalName) {
+    std::memcpy(shim.SignalName, signal, static_cast<size_t>(colon - signal));
+    shim.Signal = static_cast<int>(std::strtol(colon + 1, nullptr, 10));
+  }
   const char* log = getenv("VELMO_FAULT_LOG");
   if (log != nullptr) {
     shim.Log = Real<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
+  TrackStandardStreams();
 }
 
 bool Watched(const char* path) {
@@ -114,6 +150,41 @@ bool Fails(const char* name) {
   return fail;
 }
 
+// A line of what a call did, after it succeeded; not counted.
+void Note(const char* format, ...) {
+  if (shim.Log < 0) return;
+  char line[512] = "= ";
+  va_list arguments;
+  va_start(arguments, format);
+  int length = std::vsnprintf(line + 2, sizeof line - 3, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  size_t end = std::strlen(line);
+  line[end++] = '\n';
+  Real<WriteFn>("write")(shim.Log, line, end);
+}
+
+unsigned long InodeOf(int handle) {
+  struct stat info {};
+  return Real<FstatFn>("fstat")(handle, &info) == 0 ? static_cast<unsigned long>(info.st_ino) : 0;
+}
+
+unsigned long InodeAt(int dirfd, const char* path) {
+  struct stat info {};
+  return Real<FstatatFn>("fstatat")(dirfd, path, &info, AT_SYMLINK_NOFOLLOW) == 0
+             ? static_cast<unsigned long>(info.st_ino)
+             : 0;
+}
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+void SignalOnName(const char* path) {
+  if (shim.Signal != 0 && std::strcmp(BaseName(path), shim.SignalName) == 0) raise(shim.Signal);
+}
+
 bool Unnamed(int flags) {
   return (flags & O_TMPFILE) == O_TMPFILE;
 }
@@ -127,7 +198,11 @@ int OpenAt(const char* name, int dirfd, const char* path, int flags, mode_t mode
   }
   if (watched && Fails(name)) return -1;
   int handle = Real<OpenAtFn>("openat")(dirfd, path, flags, mode);
-  if (watched && handle >= 0) Track(handle, true);
+  if (watched && handle >= 0) {
+    Track(handle, true);
+    bool created = (flags & O_CREAT) != 0 || Unnamed(flags);
+    if (created) Note("open %s %lu", Unnamed(flags) ? "." : BaseName(path), InodeOf(handle));
+  }
   return handle;
 }
 
@@ -177,9 +252,48 @@ ssize_t read(int handle, void* bytes, size_t count) {
   return Real<ssize_t (*)(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+// The completed run's message, wherever the program shows it.
+static bool SaysDone(const void* bytes, size_t count) {
+  return memmem(bytes, count, "Zakonczono", 10) != nullptr;
+}
+
 ssize_t write(int handle, const void* bytes, size_t count) {
-  if (WatchedHandle(handle) && Fails("write")) return -1;
-  return Real<WriteFn>("write")(handle, bytes, count);
+  bool watched = WatchedHandle(handle);
+  if (watched && Fails("write")) return -1;
+  ssize_t written = Real<WriteFn>("write")(handle, bytes, count);
+  if (watched && written > 0) Note("write %lu %zd", InodeOf(handle), written);
+  if (!watched && handle != shim.Log && written > 0 && SaysDone(bytes, count)) Note("say");
+  return written;
+}
+
+int fsync(int handle) {
+  if (WatchedHandle(handle) && Fails("fsync")) return -1;
+  int result = Real<int (*)(int)>("fsync")(handle);
+  if (WatchedHandle(handle) && result == 0) Note("sync %lu", InodeOf(handle));
+  return result;
+}
+
+int fdatasync(int handle) {
+  if (WatchedHandle(handle) && Fails("fdatasync")) return -1;
+  int result = Real<int (*)(int)>("fdatasync")(handle);
+  if (WatchedHandle(handle) && result == 0) Note("sync %lu", InodeOf(handle));
+  return result;
+}
+
+// Any handle may stand for the file system; the watched directory is on it.
+int syncfs(int handle) {
+  Load();
+  if (shim.DirLength > 0 && Fails("syncfs")) return -1;
+  int result = Real<int (*)(int)>("syncfs")(handle);
+  if (result == 0) Note("syncfs");
+  return result;
+}
+
+void _exit(int code) {
+  Load();
+  Note("exit %d", code);
+  Real<void (*)(int)>("_exit")(code);
+  __builtin_unreachable();
 }
 
 // The handle is gone even when close reports a failure, as on Linux.
@@ -242,12 +356,18 @@ off64_t lseek64(int handle, off64_t offset, int whence) {
 
 int ftruncate(int handle, off_t length) {
   if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
-  return Real<int (*)(int, off_t)>("ftruncate")(handle, length);
+  int result = Real<int (*)(int, off_t)>("ftruncate")(handle, length);
+  if (WatchedHandle(handle) && result == 0)
+    Note("truncate %lu %lld", InodeOf(handle), static_cast<long long>(length));
+  return result;
 }
 
 int ftruncate64(int handle, off64_t length) {
   if (WatchedHandle(handle) && Fails("ftruncate")) return -1;
-  return Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
+  int result = Real<int (*)(int, off64_t)>("ftruncate64")(handle, length);
+  if (WatchedHandle(handle) && result == 0)
+    Note("truncate %lu %lld", InodeOf(handle), static_cast<long long>(length));
+  return result;
 }
 
 int sync_file_range(int handle, off64_t from, off64_t count, unsigned int flags) {
@@ -271,8 +391,11 @@ int fcntl(int handle, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (WatchedHandle(handle) && Fails("fcntl")) return -1;
-  return Real<int (*)(int, int, ...)>("fcntl")(handle, command, argument);
+  bool watched = WatchedHandle(handle);
+  if (watched && Fails("fcntl")) return -1;
+  int result = Real<int (*)(int, int, ...)>("fcntl")(handle, command, argument);
+  if (watched && (command == F_DUPFD || command == F_DUPFD_CLOEXEC)) Track(result, true);
+  return result;
 }
 
 int fcntl64(int handle, int command, ...) {
@@ -285,25 +408,43 @@ int fcntl64(int handle, int command, ...) {
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-  if ((WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath)) && Fails("linkat")) return -1;
-  return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath,
-                                                                          newdirfd, newpath, flags);
+  bool watched = WatchedAt(olddirfd, oldpath) || WatchedAt(newdirfd, newpath);
+  if (watched && Fails("linkat")) return -1;
+  int result = Real<int (*)(int, const char*, int, const char*, int)>("linkat")(
+      olddirfd, oldpath, newdirfd, newpath, flags);
+  if (watched && result == 0) {
+    Note("link %lu %s", InodeAt(newdirfd, newpath), BaseName(newpath));
+    SignalOnName(newpath);
+  }
+  return result;
 }
 
 int rename(const char* from, const char* to) {
-  if ((Watched(from) || Watched(to)) && Fails("rename")) return -1;
-  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+  bool watched = Watched(from) || Watched(to);
+  if (watched && Fails("rename")) return -1;
+  int result = Real<int (*)(const char*, const char*)>("rename")(from, to);
+  if (watched && result == 0) Note("rename %s %s", BaseName(from), BaseName(to));
+  return result;
 }
 
 int renameat(int fromdirfd, const char* from, int todirfd, const char* to) {
-  if ((WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to)) && Fails("renameat")) return -1;
-  return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd,
-                                                                       to);
+  bool watched = WatchedAt(fromdirfd, from) || WatchedAt(todirfd, to);
+  if (watched && Fails("renameat")) return -1;
+  int result =
+      Real<int (*)(int, const char*, int, const char*)>("renameat")(fromdirfd, from, todirfd, to);
+  if (watched && result == 0) {
+    Note("rename %s %s", BaseName(from), BaseName(to));
+    SignalOnName(to);
+  }
+  return result;
 }
 
 int unlinkat(int dirfd, const char* path, int flags) {
-  if (WatchedAt(dirfd, path) && Fails("unlinkat")) return -1;
-  return Real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+  bool watched = WatchedAt(dirfd, path);
+  if (watched && Fails("unlinkat")) return -1;
+  int result = Real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+  if (watched && result == 0) Note("unlink %s", BaseName(path));
+  return result;
 }
 
 int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
@@ -340,8 +481,11 @@ int fsetxattr(int handle, const char* name, const void* value, size_t size, int 
 }
 
 int unlink(const char* path) {
-  if (Watched(path) && Fails("unlink")) return -1;
-  return Real<int (*)(const char*)>("unlink")(path);
+  bool watched = Watched(path);
+  if (watched && Fails("unlink")) return -1;
+  int result = Real<int (*)(const char*)>("unlink")(path);
+  if (watched && result == 0) Note("unlink %s", BaseName(path));
+  return result;
 }
 
 }  // extern "C"

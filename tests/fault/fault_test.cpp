@@ -3,13 +3,16 @@
 // preloaded shim), a full disk, a file size limit, named pipes without a reader or with one that
 // stalls, and break signals in the middle of a run. Each run must end in one of three ways: the
 // complete, byte-exact output and exit 0; a refusal with its message; or the runtime error with
-// the user's file of the output's name as it was and no stray file. Never a wrong output shown
-// as a success, never a hang.
+// the user's file of the output's name as it was and no stray file (or, for a failure once the
+// output has its name, the new output whole under it). Never a wrong output shown as a success,
+// never a hang. And the order of a run's file calls against a power loss at any of them.
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -85,7 +88,10 @@ struct Outcome {
   Ending End = Ending::Wrong;
   int Code = -1;  // the exit code
   std::string Detail;
-  std::vector<std::string> Calls;  // "N name", as the shim logged them
+  std::vector<std::string> Calls;   // "N name", as the shim counted them
+  std::vector<std::string> Events;  // every line of the shim's log, the calls among them
+  unsigned long OldInode = 0;       // the older output's, when there is one
+  unsigned long DirectoryInode = 0;
 };
 
 // A directory with the input (and the older output), removed afterwards.
@@ -129,6 +135,15 @@ std::string Unwrapped(const std::string& screen) {
   return text;
 }
 
+// What the directory holds after a run that failed once its output had its name: the input
+// and the new output whole.
+std::string PlacedOrWhy(const Scene& scene) {
+  if (ReadFile(scene.Dir / "in") != scene.Source) return "the input changed";
+  if (NamesIn(scene.Dir.Path) != std::vector<std::string>{"in", "out"}) return "a stray file";
+  if (ReadFile(scene.Dir / "out") != Coded(scene.Source)) return "the placed output is not whole";
+  return "";
+}
+
 // What the directory holds after a run that did not succeed: the input and the user's file as
 // they were, nothing else.
 std::string UntouchedOrWhy(const Scene& scene, bool oldOutput) {
@@ -148,7 +163,7 @@ std::string UntouchedOrWhy(const Scene& scene, bool oldOutput) {
 
 // The ending a program's exit, its screen and its files make.
 Outcome Judge(const Scene& scene, const RunSetup& setup, const ExitStatus& status,
-              const std::string& screen, bool refusedOnScreen) {
+              const std::string& screen, bool refusedOnScreen, bool placed) {
   Outcome outcome;
   if (status.TimedOut || !status.Exited) {
     outcome.Detail = "no exit by itself: " + Describe(status);
@@ -168,7 +183,9 @@ Outcome Judge(const Scene& scene, const RunSetup& setup, const ExitStatus& statu
     }
     return outcome;
   }
+  // Once the output has its name a failure may leave it there, whole, or take it away again.
   std::string why = UntouchedOrWhy(scene, setup.OldOutput);
+  if (placed && !why.empty() && PlacedOrWhy(scene).empty()) why = "";
   if (!why.empty()) {
     outcome.Detail = why + " (exit " + std::to_string(code) + ")";
   } else if (refusal) {
@@ -215,6 +232,21 @@ ExitStatus RunInPty(const RunOptions& options, std::string& screen, bool& refuse
   return status;
 }
 
+bool IsCall(const std::string& line) {
+  return !line.empty() && line[0] >= '0' && line[0] <= '9';
+}
+
+// The output took its name ("= link INODE out", "= rename FROM out") before the failed call.
+bool PlacedBeforeFailure(const std::vector<std::string>& events) {
+  bool placed = false;
+  for (const std::string& line : events) {
+    if (IsCall(line) && line.find(" failed") != std::string::npos) return placed;
+    bool naming = line.rfind("= link ", 0) == 0 || line.rfind("= rename ", 0) == 0;
+    if (naming && line.size() > 4 && line.compare(line.size() - 4, 4, " out") == 0) placed = true;
+  }
+  return false;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -232,6 +264,10 @@ Outcome RunOnce(const RunSetup& setup) {
   std::string log = scene.Dir.Path.string() + ".log";  // beside the directory, not watched
   std::remove(log.c_str());
   RunOptions options = UnderShim(scene, setup, log);
+  struct stat old {};
+  struct stat directory {};
+  bool hadOld = stat((scene.Dir / "out").c_str(), &old) == 0;
+  stat(scene.Dir.Path.c_str(), &directory);
   ExitStatus status;
   std::string screen;
   bool refused = false;
@@ -242,9 +278,14 @@ Outcome RunOnce(const RunSetup& setup) {
     status = run.Status;
     screen = run.Stdout;
   }
-  Outcome outcome = Judge(scene, setup, status, screen, refused);
-  outcome.Calls = Lines(ReadFile(log));
+  std::vector<std::string> events = Lines(ReadFile(log));
   std::remove(log.c_str());
+  Outcome outcome = Judge(scene, setup, status, screen, refused, PlacedBeforeFailure(events));
+  for (const std::string& line : events)
+    if (IsCall(line)) outcome.Calls.push_back(line);
+  outcome.Events = events;
+  outcome.OldInode = hadOld ? old.st_ino : 0;
+  outcome.DirectoryInode = directory.st_ino;
   if (outcome.End == Ending::Wrong) outcome.Detail += "\n" + screen;
   return outcome;
 }
@@ -276,7 +317,8 @@ std::vector<std::string> CountCalls(RunSetup setup) {
 
 std::string CallName(const std::string& line) {
   size_t space = line.find(' ');
-  return space == std::string::npos ? line : line.substr(space + 1);
+  return space == std::string::npos ? line
+                                    : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
 }
 
 TEST_P(Sweep, EveryFileCallFailedInTurnEndsInOneOfThreeWays) {
@@ -630,7 +672,9 @@ TEST(FaultsReadOnlyDirectory, TheOlderFileKeepsEveryByteWhateverEndsTheRun) {
   RedirectedRun counted = RunRedirected(UnderShim(scene, setup, log), Redirection{}, RunTimeoutMs);
   EXPECT_EQ(counted.Status.Code, 1);
   EXPECT_TRUE(Has(counted.Stderr, "no file can be created in its directory")) << counted.Stderr;
-  size_t calls = Lines(ReadFile(log)).size();
+  size_t calls = 0;
+  for (const std::string& line : Lines(ReadFile(log)))
+    calls += IsCall(line) ? 1 : 0;
   std::remove(log.c_str());
   ASSERT_GE(calls, 10u);
   setup.Error = ENOSPC;
@@ -667,6 +711,311 @@ TEST(FaultsBreak, ABreakLeavesADanglingLinkDangling) {
   EXPECT_EQ(run.Status.Code, 0) << run.Stderr;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "out"));
   EXPECT_EQ(ReadFile(dir / "target"), Coded(Pattern(1000)));
+}
+
+// ---- Durable before done ------------------------------------------------------------------
+
+// The disk as the shim's log tells it, to be cut off by a power loss after any line. A file
+// keeps on the disk the bytes written before its latest sync; the names are either all those
+// made so far or only those made before the directory's latest sync (a file system may keep
+// either).
+struct DiskFile {
+  long long Size = 0;
+  long long Synced = 0;
+  bool Written = false;
+};
+
+struct Disk {
+  unsigned long Directory = 0;
+  std::map<unsigned long, DiskFile> Files;
+  std::map<std::string, unsigned long> Made;
+  std::map<std::string, unsigned long> Lasting;
+  bool Said = false;  // the run said it was done: its message shown, or exit code 0
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start < line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+void Sync(Disk& disk, unsigned long inode) {
+  if (inode == disk.Directory) {
+    disk.Lasting = disk.Made;
+    return;
+  }
+  disk.Files[inode].Synced = disk.Files[inode].Size;
+}
+
+void Apply(Disk& disk, const std::string& line) {
+  std::vector<std::string> w = Words(line);
+  if (w.size() < 2 || w[0] != "=") return;
+  auto inode = [&](size_t i) { return std::stoul(w.at(i)); };
+  if (w[1] == "open") {
+    disk.Files[inode(3)] = DiskFile{};
+    if (w[2] != ".") disk.Made[w[2]] = inode(3);
+  } else if (w[1] == "write") {
+    disk.Files[inode(2)].Size += std::stoll(w.at(3));
+    disk.Files[inode(2)].Written = true;
+  } else if (w[1] == "truncate") {
+    DiskFile& file = disk.Files[inode(2)];
+    file.Size = std::stoll(w.at(3));
+    file.Synced = std::min(file.Synced, file.Size);
+    file.Written = true;
+  } else if (w[1] == "sync") {
+    Sync(disk, inode(2));
+  } else if (w[1] == "syncfs") {
+    for (auto& [number, file] : disk.Files)
+      file.Synced = file.Size;
+    disk.Lasting = disk.Made;
+  } else if (w[1] == "link") {
+    disk.Made[w.at(3)] = inode(2);
+  } else if (w[1] == "rename") {
+    disk.Made[w.at(3)] = disk.Made[w[2]];
+    disk.Made.erase(w[2]);
+  } else if (w[1] == "unlink") {
+    disk.Made.erase(w[2]);
+  } else if (w[1] == "say" || (w[1] == "exit" && w.at(2) == "0")) {
+    disk.Said = true;
+  }
+}
+
+// What a power loss now leaves under the output's name, by one view of the names: "" when it is
+// the older file whole (before the run said it was done) or the new output whole.
+std::string AfterPowerLoss(const Disk& disk, const std::map<std::string, unsigned long>& names,
+                           unsigned long old, long long newSize) {
+  auto entry = names.find("out");
+  if (entry == names.end()) {
+    if (disk.Said) return "no output, though the run said it was done";
+    return old != 0 ? "the older file lost" : "";
+  }
+  auto file = disk.Files.find(entry->second);
+  if (entry->second == old) {
+    if (disk.Said) return "the older file, though the run said it was done";
+    return file != disk.Files.end() && file->second.Written ? "the older file written in place"
+                                                            : "";
+  }
+  if (file == disk.Files.end() || file->second.Synced != newSize || file->second.Size != newSize)
+    return "the new output under the name, not whole on the disk";
+  return "";
+}
+
+struct DurableCase {
+  const char* What;
+  RunSetup Setup;
+};
+
+std::vector<DurableCase> DurableCases() {
+  std::vector<DurableCase> cases;
+  for (bool terminal : {false, true})
+    for (bool noTmpfile : {false, true})
+      for (bool oldOutput : {false, true}) {
+        RunSetup setup;
+        setup.Terminal = terminal;
+        setup.NoTmpfile = noTmpfile;
+        setup.OldOutput = oldOutput;
+        const char* names[] = {"unnamed, new", "unnamed, older", "hidden name, new",
+                               "hidden name, older"};
+        cases.push_back({names[noTmpfile * 2 + oldOutput], setup});
+      }
+  return cases;
+}
+
+long long CodedSize() {
+  return static_cast<long long>(InputSize) + 3;
+}
+
+// The lines of the log at which the run named its output, synced what, and said it was done.
+struct Order {
+  size_t LastWrite = 0, DataSync = 0, Naming = 0, NameSync = 0, Said = 0;
+};
+
+Order OrderOf(const Outcome& run) {
+  Disk disk;
+  disk.Directory = run.DirectoryInode;
+  for (const std::string& line : run.Events)
+    Apply(disk, line);
+  unsigned long output = disk.Made.at("out");
+  std::string inode = std::to_string(output);
+  std::string directory = std::to_string(run.DirectoryInode);
+  Order order;
+  for (size_t i = 1; i <= run.Events.size(); ++i) {
+    std::vector<std::string> w = Words(run.Events[i - 1]);
+    if (w.size() < 2 || w[0] != "=") continue;
+    bool named = (w[1] == "link" || w[1] == "rename") && w.back() == "out";
+    if (w[1] == "write" && w[2] == inode) order.LastWrite = i;
+    if (w[1] == "sync" && w[2] == inode) order.DataSync = i;
+    if (named) order.Naming = i;
+    if (w[1] == "sync" && w[2] == directory && order.Naming != 0) order.NameSync = i;
+    if ((w[1] == "say" || w[1] == "exit") && order.Said == 0) order.Said = i;
+  }
+  return order;
+}
+
+std::string Listing(const Outcome& run) {
+  std::string text;
+  for (const std::string& line : run.Events)
+    text += line + "\n";
+  return text;
+}
+
+// The output's every byte is synced before the call that names it, its directory after that,
+// and only then does the run say it is done.
+TEST(Durable, TheBytesReachTheDiskBeforeTheNameAndTheNameBeforeDone) {
+  for (const DurableCase& c : DurableCases()) {
+    SCOPED_TRACE(std::string(c.What) + (c.Setup.Terminal ? ", pty" : ", no terminal"));
+    Outcome run = RunOnce(c.Setup);
+    ASSERT_EQ(run.End, Ending::Success) << run.Detail;
+    Order order = OrderOf(run);
+    EXPECT_GT(order.LastWrite, 0u) << Listing(run);
+    EXPECT_GT(order.DataSync, order.LastWrite) << Listing(run);
+    EXPECT_GT(order.Naming, order.DataSync) << Listing(run);
+    EXPECT_GT(order.NameSync, order.Naming) << Listing(run);
+    EXPECT_GT(order.Said, order.NameSync) << Listing(run);
+  }
+}
+
+// A power loss after any line of a recorded run leaves the older file whole or the new output
+// whole under the name, and the new one once the run has said it is done.
+TEST(Durable, APowerLossAtAnyStepLeavesOneWholeFile) {
+  for (const DurableCase& c : DurableCases()) {
+    SCOPED_TRACE(std::string(c.What) + (c.Setup.Terminal ? ", pty" : ", no terminal"));
+    Outcome run = RunOnce(c.Setup);
+    ASSERT_EQ(run.End, Ending::Success) << run.Detail;
+    Disk disk;
+    disk.Directory = run.DirectoryInode;
+    if (run.OldInode != 0) disk.Made["out"] = disk.Lasting["out"] = run.OldInode;
+    for (size_t i = 0; i < run.Events.size(); ++i) {
+      Apply(disk, run.Events[i]);
+      for (const auto* names : {&disk.Made, &disk.Lasting}) {
+        std::string why = AfterPowerLoss(disk, *names, run.OldInode, CodedSize());
+        ASSERT_EQ(why, "") << "after line " << i + 1 << " (" << run.Events[i] << "), names "
+                           << (names == &disk.Made ? "as made" : "as last synced") << "\n"
+                           << Listing(run);
+      }
+    }
+    EXPECT_TRUE(disk.Said) << Listing(run);
+  }
+}
+
+// Standard output as "-" that is a regular file: its every byte is synced before the run ends
+// with exit code 0.
+TEST(Durable, StandardOutputAsARegularFileIsSyncedBeforeDone) {
+  Scene scene(false);
+  std::string log = scene.Dir.Path.string() + ".log";
+  RunOptions options = UnderShim(scene, RunSetup{}, log);
+  options.Args[2] = "-";
+  options.Program = "/bin/sh";
+  options.Args.insert(options.Args.begin(),
+                      {"-c", "exec \"$0\" \"$@\" > \"$VELMO_OUT\"", ProgramPath()});
+  options.Env.push_back("VELMO_OUT=" + scene.Dir / "out");
+  RedirectedRun run = RunRedirected(options, Redirection{}, RunTimeoutMs);
+  std::vector<std::string> events = Lines(ReadFile(log));
+  std::remove(log.c_str());
+  ASSERT_EQ(run.Status.Code, 0) << run.Stderr;
+  EXPECT_EQ(ReadFile(scene.Dir / "out"), Coded(scene.Source));
+  struct stat info {};
+  ASSERT_EQ(stat((scene.Dir / "out").c_str(), &info), 0);
+  std::string inode = std::to_string(info.st_ino);
+  size_t lastWrite = 0, sync = 0, exit = 0;
+  for (size_t i = 1; i <= events.size(); ++i) {
+    std::vector<std::string> w = Words(events[i - 1]);
+    if (w.size() < 3 || w[0] != "=") continue;
+    if (w[1] == "write" && w[2] == inode) lastWrite = i;
+    if (w[1] == "sync" && w[2] == inode) sync = i;
+    if (w[1] == "exit") exit = i;
+  }
+  std::string listing;
+  for (const std::string& line : events)
+    listing += line + "\n";
+  EXPECT_GT(lastWrite, 0u) << listing;
+  EXPECT_GT(sync, lastWrite) << listing;
+  EXPECT_GT(exit, sync) << listing;
+}
+
+// A sync that fails is a write fault: the runtime error of a write, the older file kept.
+TEST(Durable, AFailingSyncIsAWriteFaultThatKeepsTheOlderFile) {
+  for (bool noTmpfile : {false, true}) {
+    SCOPED_TRACE(noTmpfile ? "hidden name" : "unnamed");
+    RunSetup setup;
+    setup.NoTmpfile = noTmpfile;
+    setup.OldOutput = true;
+    std::vector<std::string> calls = CountCalls(setup);
+    for (size_t n = 1; n <= calls.size() && setup.FailAt == 0; ++n)
+      if (CallName(calls[n - 1]) == "fsync") setup.FailAt = static_cast<long>(n);
+    ASSERT_NE(setup.FailAt, 0) << "no sync";
+    Outcome outcome = RunOnce(setup);
+    EXPECT_EQ(outcome.End, Ending::RuntimeError) << outcome.Detail;
+    EXPECT_EQ(outcome.Code, ErrorWriteFault);
+  }
+}
+
+// ---- Around the files ----------------------------------------------------------------------
+
+// A break that comes once the output has its name leaves it there, whole, and the line on
+// standard error says so; the exit code stays the break's.
+TEST(AroundTheFiles, ABreakAfterTheNameSaysTheOutputWasWrittenWhole) {
+  int n = 0;
+  for (bool noTmpfile : {false, true})
+    for (bool oldOutput : {false, true}) {
+      int signal = BreakSignals[n++ % 4];
+      SCOPED_TRACE(std::string(noTmpfile ? "hidden name" : "unnamed") +
+                   (oldOutput ? ", older output, signal " : ", new output, signal ") +
+                   std::to_string(signal));
+      RunSetup setup;
+      setup.NoTmpfile = noTmpfile;
+      Scene scene(oldOutput);
+      std::string log = scene.Dir.Path.string() + ".log";
+      RunOptions options = UnderShim(scene, setup, log);
+      options.Env.push_back("VELMO_FAULT_SIGNAL_ON_NAME=out:" + std::to_string(signal));
+      RedirectedRun run = RunRedirected(options, Redirection{}, RunTimeoutMs);
+      std::remove(log.c_str());
+      ASSERT_TRUE(run.Status.Exited) << Describe(run.Status);
+      EXPECT_EQ(run.Status.Code, 255);
+      EXPECT_EQ(run.Stderr,
+                "velmo: '" + scene.Dir / "out" + "' was written whole before the break\n");
+      EXPECT_EQ(ReadFile(scene.Dir / "out"), Coded(scene.Source));
+      EXPECT_EQ(NamesIn(scene.Dir.Path), (std::vector<std::string>{"in", "out"}));
+    }
+}
+
+// Where the file system has no unnamed files, the unfinished output under its hidden name is
+// readable by its owner alone, whatever the older file allows; the older file's bits come with
+// the name.
+TEST(AroundTheFiles, TheUnfinishedOutputIsReadableByItsOwnerAlone) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  WriteFile(dir / "out", OldBytes);
+  chmod((dir / "out").c_str(), 0644);
+  RunOptions options = Velmo({"+c", dir / "big", dir / "out", Password});
+  options.Env = {"LD_PRELOAD=" VELMO_FAULT_SHIM, "VELMO_FAULT_DIR=" + dir.Path.string(),
+                 "VELMO_FAULT_NO_TMPFILE=1", SanitizerOptions()};
+  Background child = Launch(options, dir.Path.string() + ".log");
+  ASSERT_GT(child.Pid, 0);
+  EXPECT_TRUE(Within(RunTimeoutMs, [&] { return BytesWritten(child.Pid) > (4 << 20); }));
+  std::string hidden;
+  for (const std::string& name : NamesIn(dir.Path))
+    if (name.rfind(".velmo-", 0) == 0) hidden = name;
+  struct stat info {};
+  ASSERT_EQ(stat((dir / hidden).c_str(), &info), 0) << "no hidden output";
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  kill(child.Pid, SIGTERM);
+  ExpectBreakEnd(child);
+  std::remove(child.Log.c_str());
+
+  WriteFile(dir / "in", Pattern(1000));
+  chmod((dir / "out").c_str(), 0604);
+  RedirectedRun run =
+      RunRedirected(Velmo({"+c", dir / "in", dir / "out", Password}), Redirection{}, RunTimeoutMs);
+  EXPECT_EQ(run.Status.Code, 0) << run.Stderr;
+  ASSERT_EQ(stat((dir / "out").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
 }  // namespace

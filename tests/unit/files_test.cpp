@@ -459,6 +459,29 @@ TEST_F(Files, AReplacementKeepsTheAclAndExtendedAttributes) {
   EXPECT_STREQ(value, "kept");
 }
 
+// In a directory with a default ACL a new output gets what a file any program makes there
+// gets (the umask plays no part), though it was its owner's alone while it was written.
+TEST_F(Files, ANewOutputUnderADefaultAclGetsWhatAnyNewFileGets) {
+  std::string shared = Dir + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  if (std::system(
+          ("setfacl -d -m u::rw-,u:12345:rw-,g::r--,m::rw-,o::--- " + shared + " 2>/dev/null")
+              .c_str()) != 0)
+    GTEST_SKIP() << "no setfacl (package acl) or no ACLs on this file system";
+  mode_t mask = umask(077);
+  std::string made = Make("shared/made", "");
+  std::string output = shared + "/output";
+  Bind(Target, output);
+  ASSERT_EQ(CreateFile(Target), 0);
+  WriteText(Target, "bytes");
+  CloseFile(Target);
+  umask(mask);
+  EXPECT_EQ(ModeOf(output), ModeOf(made));
+  std::string acl = Printed("getfacl --omit-header --numeric " + made);
+  EXPECT_NE(acl.find("user:12345:rw-"), std::string::npos) << acl;
+  EXPECT_EQ(Printed("getfacl --omit-header --numeric " + output), acl);
+}
+
 // A dropped output leaves nothing: no new file, an old one as it was, a device and a link to
 // it in place; and a file moved to the output's name meanwhile is not erased.
 TEST_F(Files, DiscardLeavesTheOutputsNameAsItWas) {
