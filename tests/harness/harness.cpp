@@ -477,7 +477,8 @@ std::string Describe(const ExitStatus& status) {
 
 struct EmulatorHooks {
   static void Reply(const char* bytes, size_t length, void* user) {
-    static_cast<PtySession*>(user)->replies_.append(bytes, length);
+    auto* session = static_cast<PtySession*>(user);
+    if (session->answers_) session->replies_.append(bytes, length);
   }
 
   static int TermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -509,7 +510,8 @@ const VTermScreenCallbacks EmulatorHooks::Callbacks = [] {
   return callbacks;
 }();
 
-PtySession::PtySession(const RunOptions& options) : columns_(options.Columns), rows_(options.Rows) {
+PtySession::PtySession(const RunOptions& options)
+    : columns_(options.Columns), rows_(options.Rows), answers_(options.Answers) {
   IgnoreBrokenPipes();
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);

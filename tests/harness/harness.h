@@ -34,6 +34,7 @@ struct RunOptions {
   std::string ColorTerm;         // COLORTERM, e.g. "truecolor"; empty leaves it unset
   std::string Program;           // empty: ProgramPath()
   std::string WorkingDirectory;  // empty: the test's own
+  bool Answers = true;           // false: a terminal that never answers the program's queries
 };
 
 // VELMO_UNDER_TEST when set, else the velmo binary of this build.
@@ -219,6 +220,7 @@ class PtySession {
   bool altScreen_ = false;
   bool hangup_ = false;  // the pty's other side is closed: no more output will come
   bool reaped_ = false;
+  bool answers_ = true;
   ExitStatus status_;
 };
 
