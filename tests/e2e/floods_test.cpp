@@ -166,4 +166,45 @@ TEST(FloodsEsc, EscAndCtrlCInOneWriteEnd) {
   }
 }
 
+// Ctrl+C ends the program wherever it is read, as on the main screen: in a field being edited,
+// in a dialog, in a run (cancelled on the way, as by Esc).
+TEST(FloodsCtrlC, CtrlCEndsTheProgramWhereverItIsRead) {
+  TempDir dir;
+  SparseFile(dir / "big", 5LL << 30);
+  struct Case {
+    const char* Where;
+    std::vector<std::string> Args;
+    int Code;
+  };
+  const Case cases[] = {
+      {"a field", {}, 0},
+      {"a dialog", {}, 0},
+      {"a run", {"+c", dir / "big", dir / "out", "pw"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    RunOptions options;
+    options.Args = c.Args;
+    PtySession session(options);
+    std::string where = c.Where;
+    if (where == "a field") {
+      ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
+      session.SendKeys("\t");
+      ASSERT_TRUE(session.WaitFor([&] { return session.Cell(60, 16).Glyph == 221; }, "caret"));
+    } else if (where == "a dialog") {
+      ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
+      session.SendKeys("\x08");
+      ASSERT_TRUE(session.WaitForText(23, 12, " Help"));
+    } else {
+      ASSERT_TRUE(WaitForProgress(session));
+    }
+    session.SendKeys("\x03");
+    ExitStatus status = session.WaitForExit(Margin);
+    ASSERT_TRUE(status.Exited && status.Code == c.Code)
+        << Describe(status) << session.Diagnostics();
+    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
 }  // namespace
