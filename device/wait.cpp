@@ -109,7 +109,9 @@ bool ReadBytes(InputState& input, int64_t now) {
       FeedMoreInput(input, bytes, static_cast<int>(count), now / 1000);
     }
     total += count;
-    if (count < room) break;
+    // Fewer than the queue's room: nothing more waits. A busy program reads on until a read
+    // finds nothing, since the terminal hands over no more than its own buffer at a time.
+    if (wanted > 0 && count < room) break;
   }
   return total > 0;
 }
