@@ -64,12 +64,16 @@ void ClearScreen() {
   Console.CursorRow = 1;
 }
 
-void MoveCursor(int column, int row) {
+bool CellOnScreen(int column, int row) {
   column &= 0xFF;
   row &= 0xFF;
-  if (column < 1 || column > Console.Columns || row < 1 || row > Console.Rows) return;
-  Console.CursorColumn = column;
-  Console.CursorRow = row;
+  return column >= 1 && column <= Console.Columns && row >= 1 && row <= Console.Rows;
+}
+
+void MoveCursor(int column, int row) {
+  if (!CellOnScreen(column, row)) return;
+  Console.CursorColumn = column & 0xFF;
+  Console.CursorRow = row & 0xFF;
 }
 
 void SetTextColor(int color) {

@@ -38,6 +38,8 @@ void SetTextMode(uint16_t mode);
 void ClearScreen();
 // Low 8 bits of each; a cell off the screen leaves the cursor where it was.
 void MoveCursor(int column, int row);
+// The cell MoveCursor would move to, taken as it takes it, is on the screen.
+bool CellOnScreen(int column, int row);
 // Below 16: that colour, steady. 16 or more: (colour and 15), blinking.
 void SetTextColor(int color);
 // Background := colour and 7; text colour and blinking unchanged.
@@ -76,8 +78,8 @@ uint8_t ReadKeyCode();
 // key waits, the next pass could only repeat it, so this sleeps until input comes or the next
 // thing is due (a held-back frame, a lone Esc's decision, the time given to ExpectChangeAt, a
 // signal). While the window is too small for a view the program is held here. False when the
-// program is asked to end (Ctrl+C or Esc under that notice): the loop then ends as on its own
-// closing key, and so does every loop after it until the program has ended.
+// program is asked to end (Ctrl+C read anywhere, or Esc under that notice): the loop then ends
+// as on its own closing key, and so does every loop after it until the program has ended.
 bool AwaitInput();
 // The program was asked to end (AwaitInput gave false).
 bool EndRequested();

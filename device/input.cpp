@@ -13,16 +13,43 @@
 
 // ---- Key queue ----------------------------------------------------------------------------
 
+// Ctrl+C and Esc: the keys that end the program.
+static bool IsEndKey(const QueuedKey& key) {
+  return key.Length == 1 && (key.Codes[0] == KeyCtrlC || key.Codes[0] == KeyEsc);
+}
+
+// The place in a full queue of the newest key that ends nothing (never the head, whose codes
+// may be half read); 0 when every other key is an end key.
+static int NewestOtherKey(const KeyRing& keys) {
+  int place = keys.Count - 1;
+  while (place > 0 && IsEndKey(keys.Keys[(keys.Head + place) % KeyRingSize]))
+    place--;
+  return place;
+}
+
+// The keys after it move up, in their order.
+static void DropKeyAt(KeyRing& keys, int place) {
+  for (; place + 1 < keys.Count; ++place)
+    keys.Keys[(keys.Head + place) % KeyRingSize] = keys.Keys[(keys.Head + place + 1) % KeyRingSize];
+  keys.Count--;
+}
+
 // A full queue drops the new key whole: an extended key never loses its second code, nor a
-// character one of its bytes.
+// character one of its bytes. An end key is never the one dropped: the newest other key makes
+// way for it, so that no burst of keys keeps the program from ending.
 static void PushKey(InputState& input, const uint8_t* codes, int length) {
   KeyRing& keys = input.Keys;
-  if (keys.Count == KeyRingSize) return;
-  QueuedKey& key = keys.Keys[(keys.Head + keys.Count) % KeyRingSize];
+  QueuedKey key{};
   for (int i = 0; i < length; ++i)
     key.Codes[i] = codes[i];
   key.Length = static_cast<uint8_t>(length);
   key.AtMs = keys.FeedMs;
+  if (keys.Count == KeyRingSize) {
+    int place = IsEndKey(key) ? NewestOtherKey(keys) : 0;
+    if (place == 0) return;
+    DropKeyAt(keys, place);
+  }
+  keys.Keys[(keys.Head + keys.Count) % KeyRingSize] = key;
   keys.Count++;
 }
 
@@ -421,8 +448,13 @@ static void EscapeByte(InputState& input, uint8_t b) {
     StartSequence(input, Phase::StringStart, b);
   } else if (b >= 0x80) {
     StartUtf8(input, b, true);
+  } else if (b < 0x20) {
+    // A control byte is no Alt key: the Esc came alone, and the byte is a key of its own (GNU
+    // screen holds a typed Esc back and sends it with the next key, Ctrl+C among them).
+    PushChar(input, KeyEsc);
+    GroundByte(input, b);
   } else {
-    PushAltKey(input, b);  // other punctuation and controls name no key: both bytes go
+    PushAltKey(input, b);  // other punctuation names no key: both bytes go
   }
 }
 
@@ -493,11 +525,17 @@ static void Ss3Byte(InputState& input, uint8_t b) {
   }
 }
 
+// No answer of a terminal holds a control byte but its end: one that comes inside a string
+// was typed (a string begun by stray bytes would otherwise swallow Ctrl+C and Enter for as
+// long as keys keep coming), so the string is given up and the byte taken afresh.
 static void StringByte(InputState& input, uint8_t b) {
   if (b == 0x07) {
     input.Sequence.State = Phase::Ground;
   } else if (b == 0x1B) {
     input.Sequence.State = Phase::StringEscape;
+  } else if (b < 0x20) {
+    input.Sequence.State = Phase::Ground;
+    TakeByte(input, b);
   }
 }
 

@@ -105,7 +105,8 @@ struct InputState {
 // Feeds bytes read from the terminal; nowMs dates them (a lone Esc, or a lone first byte of a
 // longer sequence, is decided after a wait). A typed character outside ASCII is queued as its
 // UTF-8 bytes. Alt arrives as ESC and the key, or as the letter with its eighth bit set where
-// that byte starts no UTF-8 character; Ctrl+Space (NUL) is a blank.
+// that byte starts no UTF-8 character; ESC with a control byte is Esc and that key; Ctrl+Space
+// (NUL) is a blank.
 void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
 // More bytes of the same read, taken in pieces: a press and its release in one read are
 // still seen as such.
@@ -123,7 +124,8 @@ uint32_t StatusAnswers(const InputState& input);
 bool SyncOutputReported(const InputState& input);
 
 // The key queue, in ReadKeyCode's terms: 0 then the scan code for keys without a character.
-// It holds fifteen keys, as the BIOS buffer did; a key that finds it full is dropped.
+// It holds fifteen keys, as the BIOS buffer did; a key that finds it full is dropped, but for
+// Ctrl+C and Esc, for which the newest other key makes way.
 bool KeyQueued(const InputState& input);
 // How many bytes the terminal reader may take now: while the program takes its keys, no more
 // than the queue has room for (one byte is at least one key), so that typing and pasting ahead

@@ -4,6 +4,7 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/input.h"
+#include "device/keys.h"
 #include "device/pacing.h"
 #include "device/program.h"
 #include "device/wait.h"
@@ -33,12 +34,22 @@ bool KeyWaiting() {
   return KeyQueued(TerminalInput);
 }
 
+// Ctrl+C ends the program wherever it is read, in a field, a dialog or a run as on the main
+// screen: the loop that read it ends as on its closing key, and every loop after it. A held
+// button (or a press whose release never came) that starts an edit on every pass thus cannot
+// keep the program from ending. No scan code is 3.
+static uint8_t TakeTerminalKey() {
+  uint8_t code = TakeKey(TerminalInput);
+  if (code == KeyCtrlC) AskToEnd();
+  return code;
+}
+
 uint8_t ReadKeyCode() {
   CheckBreak();
   for (;;) {
-    if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
+    if (KeyQueued(TerminalInput)) return TakeTerminalKey();
     LookAtTerminal();
-    if (KeyQueued(TerminalInput)) return TakeKey(TerminalInput);
+    if (KeyQueued(TerminalInput)) return TakeTerminalKey();
     PresentAndWait();
   }
 }

@@ -40,6 +40,9 @@ constexpr int DueNow = -2;
 // A run with the four words that ends within this moment never talks to the terminal: it
 // would use neither the pointer nor an answer, since nobody reaches for Close that fast.
 constexpr int64_t QuietRunMicros = 200000;
+// The most one look reads, so that a terminal that never stops sending still lets the
+// program's passes go on.
+constexpr int64_t LookByteLimit = 1 << 20;
 
 uint32_t FileActivity = 0;
 
@@ -87,16 +90,19 @@ bool LetGoHeldButtons() {
   return Term.ButtonsRead && ReleaseHeldButtons(TerminalInput);
 }
 
-// What the terminal sent, up to a buffer's worth, read in pieces no larger than the key queue
-// has room for, so that keys typed ahead wait in the terminal instead of being dropped; true
-// when bytes came.
+// What the terminal sent, read in pieces no larger than the key queue has room for, so that
+// keys typed ahead wait in the terminal instead of being dropped. A look reads on until the
+// queue is full or the terminal has nothing more: a backlog of pointer reports collapses into
+// the pointer's latest state (a click in it is seen once, not replayed), and once the program
+// is busy everything waiting is read and keys past the fifteenth are dropped, so that no
+// backlog outlasts the look. True when bytes came.
 bool ReadBytes(InputState& input, int64_t now) {
   uint8_t bytes[4096];
-  int total = 0;
-  while (total < static_cast<int>(sizeof bytes)) {
+  int64_t total = 0;
+  while (total < LookByteLimit) {
     int wanted = BytesForKeys(input, now / 1000);
     if (wanted == 0) break;
-    int room = static_cast<int>(sizeof bytes) - total;
+    int room = static_cast<int>(sizeof bytes);
     if (wanted > 0 && wanted < room) room = wanted;
     ssize_t count = read(Term.InputFd, bytes, static_cast<size_t>(room));
     if (count <= 0) break;
@@ -105,8 +111,10 @@ bool ReadBytes(InputState& input, int64_t now) {
     } else {
       FeedMoreInput(input, bytes, static_cast<int>(count), now / 1000);
     }
-    total += static_cast<int>(count);
-    if (count < room) break;
+    total += count;
+    // Fewer than the queue's room: nothing more waits. A busy program reads on until a read
+    // finds nothing, since the terminal hands over no more than its own buffer at a time.
+    if (wanted > 0 && count < room) break;
   }
   return total > 0;
 }
@@ -157,7 +165,7 @@ void DropInputUnderNotice() {
     if (key == KeyExtended) {
       TakeKey(TerminalInput);  // an extended key's scan code
     } else if (key == KeyCtrlC || key == KeyEsc) {
-      Term.Ending = true;
+      AskToEnd();
     }
   }
   ForgetButtons(TerminalInput);
@@ -253,6 +261,10 @@ void NoteButtonsRead() {
 
 void ExpectChangeAt(int64_t micros) {
   Term.ChangeDue = micros;
+}
+
+void AskToEnd() {
+  Term.Ending = true;
 }
 
 bool EndRequested() {

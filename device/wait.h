@@ -26,6 +26,9 @@ int InputWaitMs();
 void PresentAndWait();
 // Sleeps, leaving input waiting; a signal ends the sleep early.
 void SleepMs(int ms);
+// Asks the program to end, as Ctrl+C or Esc under the small-window notice do: every loop's
+// AwaitInput gives false from now on.
+void AskToEnd();
 // The mouse driver read the buttons: a release held back for its press may go at the next read.
 void NoteButtonsRead();
 

@@ -62,10 +62,14 @@ void DrawField(const FieldView& view) {
     WriteChar(view.MaskChar);
 }
 
+// A caret whose cell is off the screen (after a text longer than the strip, given on the
+// command line) is not written, as the cursor is not moved there: written at the cursor, it
+// would wrap and scroll the whole screen on every pass.
 void DrawCaret(const FieldView& view, bool on) {
-  MoveCursor(view.X + TextCells(*view.Text), view.Y);
+  int column = view.X + TextCells(*view.Text);
+  MoveCursor(column, view.Y);
   SetTextColor(view.InkColor & 0xFF);
-  WriteChar(on ? GlyphCaret : GlyphBlank);
+  if (CellOnScreen(column, view.Y)) WriteChar(on ? GlyphCaret : GlyphBlank);
 }
 
 // ---- Edit loop -----------------------------------------------------------------------------

@@ -334,26 +334,48 @@ TEST_F(Keys, MotionReportsWithButtonBitsAfterAClickDoNothing) {
 
 // ---- A burst of keys ----------------------------------------------------------------------
 
-// Every toggle waits 300 ms. The queue holds fifteen keys, as the BIOS buffer did, so after 300
-// Alt+K in one burst Ctrl+C still ends the program within the time of fifteen toggles, not of
-// three hundred.
-TEST_F(Keys, CtrlCAfterABurstOfTogglesEndsWithinFifteenOfThem) {
+// Every toggle waits 300 ms. The queue holds fifteen keys, as the BIOS buffer did, and an end
+// key is never the one dropped, so after 300 Alt+K in one burst Ctrl+C or Esc still ends the
+// program within the time of fifteen toggles, not of three hundred: sent once the burst is
+// read, or at once in the same write.
+TEST(KeysBurst, TheEndKeyAfterABurstOfTogglesEndsWithinFifteenOfThem) {
+  struct Case {
+    const char* Name;
+    const char* Key;
+    bool SameWrite;
+  };
+  const Case cases[] = {
+      {"Ctrl+C once the burst is read", "\x03", false},
+      {"Ctrl+C in the same write", "\x03", true},
+      {"Esc in the same write", "\x1b", true},
+  };
   std::string burst;
   for (int i = 0; i < 300; ++i)
     burst += "\x1bk";
-  Session.SendKeys(burst);
-  ASSERT_TRUE(DirectionTurned("the first Alt+K of the burst"));
-  ASSERT_TRUE(Session.WaitForInputRead(15 * 300 + 5000));
-  auto sent = std::chrono::steady_clock::now();
-  Session.SendKeys("\x03");
-  ExitStatus status = Session.WaitForExit(15 * 300 + 5000);
-  auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
-          .count();
-  ASSERT_TRUE(status.Exited) << Describe(status);
-  EXPECT_EQ(status.Code, 0);
-  EXPECT_TRUE(ShowsExitScreen(Session.Screen())) << Session.Diagnostics();
-  EXPECT_LT(took, 15 * 300 + 2000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PtySession session(Velmo({}));
+    ASSERT_TRUE(session.WaitForText(7, 29, "C:\\Autoexec.bat"));
+    auto sent = std::chrono::steady_clock::now();
+    if (c.SameWrite) {
+      session.SendKeys(burst + c.Key);
+    } else {
+      session.SendKeys(burst);
+      ASSERT_TRUE(session.WaitFor([&] { return session.Cell(6, 9).Glyph != Mark; },
+                                  "the first Alt+K of the burst"));
+      ASSERT_TRUE(session.WaitForInputRead(15 * 300 + 5000));
+      sent = std::chrono::steady_clock::now();
+      session.SendKeys(c.Key);
+    }
+    ExitStatus status = session.WaitForExit(15 * 300 + 5000);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - sent)
+                    .count();
+    ASSERT_TRUE(status.Exited) << Describe(status);
+    EXPECT_EQ(status.Code, 0);
+    EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
+    EXPECT_LT(took, 15 * 300 + 2000);
+  }
 }
 
 }  // namespace

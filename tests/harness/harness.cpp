@@ -481,7 +481,8 @@ std::string Describe(const ExitStatus& status) {
 
 struct EmulatorHooks {
   static void Reply(const char* bytes, size_t length, void* user) {
-    static_cast<PtySession*>(user)->replies_.append(bytes, length);
+    auto* session = static_cast<PtySession*>(user);
+    if (session->answers_) session->replies_.append(bytes, length);
   }
 
   static int TermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -514,7 +515,10 @@ const VTermScreenCallbacks EmulatorHooks::Callbacks = [] {
 }();
 
 PtySession::PtySession(const RunOptions& options)
-    : columns_(options.Columns), rows_(options.Rows), noAltScreen_(!options.AltScreen) {
+    : columns_(options.Columns),
+      rows_(options.Rows),
+      noAltScreen_(!options.AltScreen),
+      answers_(options.Answers) {
   IgnoreBrokenPipes();
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);

@@ -37,6 +37,7 @@ struct RunOptions {
   // false: a terminal without an alternate screen (mosh), to which modes 47, 1047 and 1049
   // mean nothing, not even the cursor saved and restored.
   bool AltScreen = true;
+  bool Answers = true;  // false: a terminal that never answers the program's queries
 };
 
 // VELMO_UNDER_TEST when set, else the velmo binary of this build.
@@ -223,6 +224,7 @@ class PtySession {
   bool hangup_ = false;  // the pty's other side is closed: no more output will come
   bool noAltScreen_ = false;
   bool reaped_ = false;
+  bool answers_ = true;
   ExitStatus status_;
 };
 

@@ -82,7 +82,12 @@ const KeyCase KeyCases[] = {
     {"\033P1$r0m\033\\q", {'q'}},
     {"\033_Gi=1;OK\033\\w", {'w'}},
     {"\033Ox\033[99~\033[200~k\033[201~", {'k'}},
-    {"\033,\033\r", {}},
+    {"\033,", {}},
+    // A control byte inside a string is a key: no terminal's answer holds one.
+    {"\033]0;ti\x03\033P1$r\r\033_G\x01", {3, 13, 1}},
+    // ESC with a control byte is Esc, then that key (GNU screen sends a typed Esc so).
+    {"\033\x03\033\r\033\t\033\x08", {27, 3, 27, 13, 27, 9, 27, 8}},
+    {std::string("\033\0\033\x01", 4), {27, ' ', 27, 1}},
     // A character outside ASCII as its UTF-8 bytes, whatever its width; a cut-off one vanishes.
     {"\xc3\xbc\xc5\xbc\xe2\x96\x91\xc2\xa0",
      {0xC3, 0xBC, 0xC5, 0xBC, 0xE2, 0x96, 0x91, 0xC2, 0xA0}},
@@ -363,6 +368,24 @@ TEST_F(Input, KeyQueueHoldsFifteenKeysAndKeepsExtendedKeysWhole) {
   EXPECT_TRUE(KeyQueued(State));  // the scan code is still to come
   DiscardKeys(State);
   EXPECT_FALSE(KeyQueued(State));
+}
+
+// Ctrl+C and Esc are never the key dropped: the newest other key makes way for them (an
+// extended key whole), and the keys keep their order.
+TEST_F(Input, AFullQueueDropsAnotherKeyForAnEndKey) {
+  auto ks = [](int count, std::vector<int> tail) {
+    std::vector<int> codes(static_cast<size_t>(count), 'k');
+    codes.insert(codes.end(), tail.begin(), tail.end());
+    return codes;
+  };
+  const KeyCase cases[] = {
+      {std::string(300, 'k') + "\x03", ks(14, {3})},
+      {std::string(300, 'k') + "\x03\033\x03", ks(12, {3, 27, 3})},
+      {std::string(14, 'k') + "\033[A\x03", ks(14, {3})},
+      {std::string(15, '\x03') + "\033\033" + std::string(15, 'k'), std::vector<int>(15, 3)},
+  };
+  for (const KeyCase& c : cases)
+    EXPECT_EQ(Decode(c.Bytes), c.Codes) << testing::PrintToString(c.Bytes);
 }
 
 TEST_F(Input, SurvivesRandomBytesAndRecovers) {

@@ -197,6 +197,29 @@ TEST(DrawPathField, EditLoopKeys) {
   }
 }
 
+// A text past the screen's edge (92 characters from column 7) wraps onto the next row; edited,
+// its caret's cell is off the screen and is not written, so no row but the field's changes.
+TEST(DrawPathField, ACaretOffTheScreenIsNotWritten) {
+  SetUpRing();
+  InputPathField.Text = StrOf(std::string(92, 'q').c_str());
+  DrawPathField(InputPathField);
+  std::vector<Cell> before = ScreenSnapshot();
+  ASSERT_EQ(ScreenCell(18, 30).Glyph, 'q');
+  InputPathField.Active = true;
+  SimulateInput("\x1b");
+  DrawPathField(InputPathField);
+  std::vector<Cell> after = ScreenSnapshot();
+  std::string changed;
+  for (size_t at = 0; at < after.size() && changed.empty(); ++at) {
+    int row = static_cast<int>(at) / ScreenColumns() + 1;
+    if (row != 29 && !SameCell(before[at], after[at]))
+      changed =
+          "column " + std::to_string(at % ScreenColumns() + 1) + ", row " + std::to_string(row);
+  }
+  EXPECT_EQ(changed, "") << "the first cell changed outside the field's row";
+  EXPECT_TRUE(FieldShows(7, 29, 65, std::string(65, 'q').c_str()));
+}
+
 // A letter outside ASCII goes in as its UTF-8 bytes and takes one cell: its code page 437
 // glyph where there is one, else the letter itself. Backspace takes it whole; a character of
 // another width (wide, combining, a control) is not typed.
