@@ -202,7 +202,7 @@ TEST(FloodsCtrlC, CtrlCEndsTheProgramWhereverItIsRead) {
     ExitStatus status = session.WaitForExit(Margin);
     ASSERT_TRUE(status.Exited && status.Code == c.Code)
         << Describe(status) << session.Diagnostics();
-    EXPECT_TRUE(ShowsExitScreen(session.LeftAltScreen())) << session.Diagnostics();
+    EXPECT_TRUE(ShowsExitScreen(session.Screen())) << session.Diagnostics();
     EXPECT_FALSE(fs::exists(dir / "out"));
   }
 }
