@@ -1,33 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The keyboard calls and the waits: the screen is brought up to date before anything waits,
-// and a wait for a key sleeps in poll() until the terminal sends something.
-#include "device/clock.h"
-#include "device/console.h"
-#include "device/input.h"
-#include "device/keys.h"
-#include "device/pacing.h"
-#include "device/program.h"
-#include "device/wait.h"
+// The keyboard calls: the screen is brought up to date before anything waits, and a wait for
+// a key sleeps in poll() until the terminal sends something.
+#include "device/console/keyboard.h"
 
-void WaitMs(uint16_t ms) {
-  ActOnSignals();
-  PresentNow();
-  int64_t end = MonotonicMicros() + static_cast<int64_t>(ms) * 1000;
-  for (;;) {
-    int64_t left = end - MonotonicMicros();
-    // The pointer may have moved or a button come up during the wait: the caller's next mouse
-    // test must see the terminal as it is now, not as it was before the wait.
-    if (left <= 0) return LookAtTerminal();
-    // Input is left waiting; a signal ends the sleep early for a redraw or a break.
-    SleepMs(static_cast<int>((left + 999) / 1000));
-    ActOnSignals();
-    PresentNow();
-  }
-}
-
-void SetViewKeys(bool scroll) {
-  SetViewKeys(TerminalInput, scroll);
-}
+#include "device/program/break.h"
+#include "device/terminal/input.h"
+#include "device/terminal/input_wait.h"
+#include "device/text/keys.h"
 
 bool KeyWaiting() {
   CheckBreak();
@@ -49,7 +28,9 @@ uint8_t ReadKeyCode() {
   for (;;) {
     if (KeyQueued(TerminalInput)) return TakeTerminalKey();
     LookAtTerminal();
+    CheckBreak();
     if (KeyQueued(TerminalInput)) return TakeTerminalKey();
     PresentAndWait();
+    CheckBreak();
   }
 }

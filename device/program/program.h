@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The program's end and its parameters: the command line as words, starting the device layer,
-// and every way the program ends. Any module may end the program through here; this module
-// alone knows both the terminal and the file services, which is what an end needs: outputs
-// put in place or dropped, the terminal handed back, the final screen printed.
+// and every way the program ends. An end needs both the terminal and the file services:
+// outputs put in place or dropped, the terminal handed back, the final screen printed. The
+// break's end is in break.h.
 #pragma once
 
 #include <cstddef>
 
 #include "device/str.h"
-#include "device/terminal.h"
+#include "device/terminal/terminal.h"
 
 // The command line, taken once by main().
 void SetParameters(int argc, char** argv);
@@ -33,6 +33,16 @@ void WipeSecrets();
 // Starting the device layer, once the command line is taken: the terminal, when there is one,
 // is prepared (signal handlers are installed in every case).
 void StartDevices();
+// Takes the terminal on standard input and output when they are terminals (idempotent).
+// Installs the signal handlers in every case.
+void OpenTerminal(TerminalTalk talk = TerminalTalk::AtOnce);
+// The same on these descriptors, taken as a terminal whatever they are (a test gives pipes);
+// settings change only where they are a terminal.
+void OpenTerminalOnPipesForTests(int inputFd, int outputFd);
+// Hands the terminal back (modes, mouse, cursor, colours), drains mouse reports in flight and
+// every answer still to come, and prints the final screen on the normal screen (plain text
+// lines when output is no terminal), unless standard output holds the coded bytes.
+void CloseTerminal();
 
 // Ends the program. With code 0 outputs still open are put in place as CloseFile does (a
 // failure turns the end into the fatal one); with any other code they are dropped. Then the
@@ -42,12 +52,6 @@ void StartDevices();
 // The next end puts open outputs in place whatever its exit code: a run stopped with Close
 // keeps what it wrote, and says so with exit code 1.
 void KeepOutputsAtEnd();
-// The break: waiting keys dropped, "^C" and a line end at the cursor, exit code 255.
-[[noreturn]] void RunBreak();
-// Called at every key read, write and look: one flag test.
-inline void CheckBreak() {
-  if (BreakSignal) RunBreak();
-}
 // What a signal handler does before the process ends there: outputs dropped and the terminal
 // handed back with prepared bytes.
 void LeaveFromHandler();

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "device/console_state.h"
-#include "device/view.h"
+#include "device/terminal/grid.h"
+#include "device/terminal/view.h"
 
 // Room for the largest frame: every cell with a full colour change and its own cursor move.
 constexpr int FrameCapacity = 1 << 18;

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The terminal: taking it and handing it back.
 //
-//   The conversation         the queries asked and the answers still to come
 //   Taking and handing back  raw mode and the mode sequences, async-signal-safe
-//   Opening and closing      the final screen left on the normal screen
-#include "device/terminal.h"
+//   Opening and closing      prepared, then taken; closed once
+#include "device/terminal/terminal.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -14,32 +13,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/clock.h"
-#include "device/pacing.h"
-#include "device/report.h"
-#include "device/terminal_state.h"
+#include "device/base/clock.h"
+#include "device/base/signal_flags.h"
+#include "device/terminal/answers.h"
+#include "device/terminal/frames.h"
+#include "device/terminal/link.h"
+#include "device/terminal/window.h"
 
-TerminalState Term = {};
+TerminalLink Link = {};
 volatile sig_atomic_t TerminalTaken = 0;
-volatile sig_atomic_t BreakSignal = 0;
 
 namespace {
-// Every terminal answers the status request, and terminals answer in order: its answer marks
-// the end of every report and answer sent before it. An answer may take this long from its
-// request; a terminal that leaves the first request unanswered that long answers none (script,
-// expect) and is not waited for again.
-constexpr int64_t AnswerWaitMicros = 1000000;
-// Once answers have come, a link may be slower than that: an answer is waited for as long as
-// this many of the slowest round trip seen, within the bound after it (a round trip is timed
-// when the program reads the answer, and a program held up in a file call reads late).
-constexpr int64_t TripsToWait = 3;
-constexpr int64_t LongestAnswerWaitMicros = 10000000;
-constexpr char StatusRequest[] = "\x1b[5n";
-constexpr char StatusAnswer[] = "\x1b[0n";
-// The queries the conversation begins with, in one batch that ends with the status request: whether
-// the terminal knows synchronized output (DECRQM for mode 2026), which the Linux console, whose
-// parser knows no DECRQM, is not asked.
-constexpr char StartQueries[] = "\x1b[?2026$p\x1b[5n";
 // xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
 // XTRESTORE.
 constexpr char AltSave[] = "\x1b[?1036;1039s";
@@ -69,25 +53,25 @@ void AppendHandBack(char* sequence, int& length, bool reports, bool altKeys) {
 
 // Set in this order, undone in the reverse one.
 void PrepareSequences() {
-  Term.TakeLength = 0;
-  Term.RestoreLength = 0;
-  if (!Term.OutputTty) return;
-  Append(Term.TakeSequence, Term.TakeLength, "\x1b[?1049h\x1b[?7l");
-  if (Term.InputTty) {
+  Link.TakeLength = 0;
+  Link.RestoreLength = 0;
+  if (!Link.OutputTty) return;
+  Append(Link.TakeSequence, Link.TakeLength, "\x1b[?1049h\x1b[?7l");
+  if (Link.InputTty) {
     // Alt+letter as ESC and the letter (xterm otherwise sets the eighth bit): the settings
     // saved first are restored, not reset, so a user's own choice survives the program.
-    Append(Term.TakeSequence, Term.TakeLength, AltSave);
-    Append(Term.TakeSequence, Term.TakeLength, AltAsEscape);
+    Append(Link.TakeSequence, Link.TakeLength, AltSave);
+    Append(Link.TakeSequence, Link.TakeLength, AltAsEscape);
   }
   // The reports go on with the conversation (TalkToTerminal); turning them off costs nothing.
-  Append(Term.RestoreSequence, Term.RestoreLength, BelowTheScreen);
-  AppendHandBack(Term.RestoreSequence, Term.RestoreLength, Term.Reports, Term.InputTty);
+  Append(Link.RestoreSequence, Link.RestoreLength, BelowTheScreen);
+  AppendHandBack(Link.RestoreSequence, Link.RestoreLength, Link.Reports, Link.InputTty);
 }
 
 // Keys arrive byte by byte as typed, Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z among them;
 // reads never wait (VMIN and VTIME 0), which is what the wait needs.
 void PrepareRawMode() {
-  termios raw = Term.Saved;
+  termios raw = Link.Saved;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | INPCK | ISTRIP);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -95,104 +79,21 @@ void PrepareRawMode() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  Term.Raw = raw;
-}
-
-// A terminal that answered once answers every request; one that has not may still answer the
-// first within its time. One never asked has nothing on its way.
-bool AnswersExpected(int64_t now) {
-  if (!Term.Talking) return false;
-  return Term.AnswersSeen > 0 || now - Term.StatusAsked < AnswerWaitMicros;
-}
-
-void AskStatus(const char* queries) {
-  int64_t now = MonotonicMicros();
-  if (Term.Asked == 0) Term.StatusAsked = now;
-  Term.LastAsked = now;
-  Term.AskedAt[Term.Asked % AskedRing] = now;
-  Term.Asked++;
-  WriteAll(Term.OutputFd, queries, static_cast<int>(std::strlen(queries)));
-}
-
-// Answers come in the order of their requests: this one answers the oldest request still
-// unanswered (an answer nobody asked for is counted, not timed).
-void CountAnswer(int64_t now) {
-  if (Term.AnswersSeen < Term.Asked) {
-    int64_t trip = now - Term.AskedAt[Term.AnswersSeen % AskedRing];
-    if (trip > Term.SlowestTrip) Term.SlowestTrip = trip;
-  }
-  Term.AnswersSeen++;
-}
-
-// How long an answer may take from its request.
-int64_t AnswerWait() {
-  int64_t wait = TripsToWait * Term.SlowestTrip;
-  if (wait < AnswerWaitMicros) return AnswerWaitMicros;
-  return wait < LongestAnswerWaitMicros ? wait : LongestAnswerWaitMicros;
-}
-
-// Reads and drops input until every status request asked has its answer or its time is up,
-// so that no report and no answer reaches the shell; what is there already is always taken.
-// Async-signal-safe: the monotonic clock may be read in a signal handler too.
-void DrainReports() {
-  int matched = 0;
-  constexpr int answerLength = sizeof(StatusAnswer) - 1;
-  for (;;) {
-    int64_t now = MonotonicMicros();
-    int64_t due = AnswerDueMs(now);
-    int left = due == 0 ? 0 : static_cast<int>(due - now / 1000);
-    pollfd fd{Term.InputFd, POLLIN, 0};
-    int ready = poll(&fd, 1, left < 0 ? 0 : left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) {
-      if (due == 0 || MonotonicMicros() / 1000 >= due) return;
-      continue;
-    }
-    char bytes[512];
-    ssize_t count = read(Term.InputFd, bytes, sizeof bytes);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    int64_t readAt = MonotonicMicros();
-    for (ssize_t i = 0; i < count; ++i) {
-      matched = bytes[i] == StatusAnswer[matched] ? matched + 1 : (bytes[i] == StatusAnswer[0]);
-      if (matched < answerLength) continue;
-      matched = 0;
-      CountAnswer(readAt);
-    }
-  }
+  Link.Raw = raw;
 }
 
 }  // namespace
 
-// ---- The conversation ----------------------------------------------------------------
-
-int64_t AnswerDueMs(int64_t now) {
-  if (Term.AnswersSeen >= Term.Asked) return 0;
-  // Before any answer only the first request's second counts: a silent terminal stays silent.
-  bool answered = Term.AnswersSeen > 0;
-  int64_t asked = answered ? Term.LastAsked : Term.StatusAsked;
-  int64_t wait = answered ? AnswerWait() : AnswerWaitMicros;
-  if (now - asked >= wait) return 0;
-  return (asked + wait) / 1000;
-}
-
-bool NoteAnswers(uint32_t decoded, int64_t now) {
-  if (decoded == Term.AnswersDecoded) return false;
-  for (; Term.AnswersDecoded != decoded; ++Term.AnswersDecoded)
-    CountAnswer(now);
-  return true;
-}
-
 void TalkToTerminal() {
   if (!TalkHeldBack()) return;
   // Set first: a hand-back from a signal handler in between then waits for what is asked.
-  Term.Talking = true;
-  WriteAll(Term.OutputFd, ReportsOn, sizeof ReportsOn - 1);
-  AskStatus(Term.Presenter.ConsoleColors ? StatusRequest : StartQueries);
+  Link.Talking = true;
+  WriteAll(Link.OutputFd, ReportsOn, sizeof ReportsOn - 1);
+  AskStartQueries();
 }
 
 bool TalkHeldBack() {
-  return Term.Reports && !Term.Talking && TerminalTaken;
+  return Link.Reports && !Link.Talking && TerminalTaken;
 }
 
 // ---- Taking and handing back ------------------------------------------------------------
@@ -217,10 +118,10 @@ bool WriteAll(int fd, const char* bytes, int count) {
 // Taken again after a stop, the terminal is asked anew: the focus report some send as focus
 // reporting is set comes before the answer, and the end waits for it.
 void TakeTerminal() {
-  if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Raw);
-  if (Term.OutputTty) WriteAll(Term.OutputFd, Term.TakeSequence, Term.TakeLength);
-  if (Term.Talking) WriteAll(Term.OutputFd, ReportsOn, sizeof ReportsOn - 1);
-  if (Term.Talking && Term.AnswersSeen > 0) AskStatus(StatusRequest);
+  if (Link.ControlFd >= 0) tcsetattr(Link.ControlFd, TCSANOW, &Link.Raw);
+  if (Link.OutputTty) WriteAll(Link.OutputFd, Link.TakeSequence, Link.TakeLength);
+  if (Link.Talking) WriteAll(Link.OutputFd, ReportsOn, sizeof ReportsOn - 1);
+  if (Link.Talking && TerminalAnswered()) AskStatus();
   TerminalTaken = 1;
   RedrawSignal = 1;
   SignalArrived = 1;
@@ -229,14 +130,14 @@ void TakeTerminal() {
 void HandBackTerminal() {
   if (!TerminalTaken) return;
   TerminalTaken = 0;
-  if (Term.OutputTty) WriteAll(Term.OutputFd, Term.RestoreSequence, Term.RestoreLength);
-  if (Term.Reports && !Term.InputGone) {
+  if (Link.OutputTty) WriteAll(Link.OutputFd, Link.RestoreSequence, Link.RestoreLength);
+  if (Link.Reports && !Link.InputGone) {
     // Reports on their way as reporting went off come before this request's answer.
-    if (AnswersExpected(MonotonicMicros())) AskStatus(StatusRequest);
+    if (AnswersExpected(MonotonicMicros())) AskStatus();
     DrainReports();
-    tcflush(Term.InputFd, TCIFLUSH);
+    tcflush(Link.InputFd, TCIFLUSH);
   }
-  if (Term.ControlFd >= 0) tcsetattr(Term.ControlFd, TCSANOW, &Term.Saved);
+  if (Link.ControlFd >= 0) tcsetattr(Link.ControlFd, TCSANOW, &Link.Saved);
 }
 
 // Every mode the program may have set goes back, as do the line editing, echo and signals of a
@@ -262,8 +163,11 @@ bool ResetTerminal() {
 
 // ---- Opening and closing ----------------------------------------------------------------
 
+// A sanitizer's report ends the program without a signal; it hands the terminal back first.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 bool TerminalPresent() {
-  return Term.Opened && Term.InputTty && Term.OutputTty;
+  return Link.Opened && Link.InputTty && Link.OutputTty;
 }
 
 namespace {
@@ -280,10 +184,6 @@ bool TrueColorTerminal() {
   return std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0;
 }
 
-void CloseAtExit() {
-  CloseTerminal();
-}
-
 // A terminal the program may use. A job started in the background would be stopped the
 // moment it read or set its terminal, so there it runs as without one; and so it does on a
 // terminal that says it cannot show a screen (TERM=dumb), where no escape sequence may go.
@@ -293,53 +193,50 @@ bool ForegroundTerminal(int fd) {
   return isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp();
 }
 
-}  // namespace
-
-// A sanitizer's report ends the program without a signal; it hands the terminal back first.
-extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
-
-namespace {
-
-void OpenOn(int inputFd, int outputFd, bool inputTty, bool outputTty, TerminalTalk talk) {
-  if (Term.Opened) return;
-  Term.Opened = true;
-  Term.TakenAt = MonotonicMicros();
-  Term.InputFd = inputFd;
-  Term.OutputFd = outputFd;
-  Term.InputTty = inputTty;
-  Term.OutputTty = outputTty;
-  Term.Reports = Term.InputTty && Term.OutputTty;
-  Term.Talking = Term.Reports && talk == TerminalTalk::AtOnce;
-  Term.StopsDiscarded = getpgrp() == getsid(0);
-  Term.ControlFd = Term.InputTty ? inputFd : (Term.OutputTty ? outputFd : -1);
-  if (Term.ControlFd >= 0 && tcgetattr(Term.ControlFd, &Term.Saved) != 0) Term.ControlFd = -1;
-  Term.Presenter.TrueColor = TrueColorTerminal();
-  Term.Presenter.ConsoleColors = LinuxConsole();
+bool PrepareOn(int inputFd, int outputFd, bool inputTty, bool outputTty, TerminalTalk talk) {
+  if (Link.Opened) return false;
+  Link.Opened = true;
+  Link.TakenAt = MonotonicMicros();
+  Link.InputFd = inputFd;
+  Link.OutputFd = outputFd;
+  Link.InputTty = inputTty;
+  Link.OutputTty = outputTty;
+  Link.Reports = Link.InputTty && Link.OutputTty;
+  Link.Talking = Link.Reports && talk == TerminalTalk::AtOnce;
+  Link.LinuxConsole = LinuxConsole();
+  Link.StopsDiscarded = getpgrp() == getsid(0);
+  Link.ControlFd = Link.InputTty ? inputFd : (Link.OutputTty ? outputFd : -1);
+  if (Link.ControlFd >= 0 && tcgetattr(Link.ControlFd, &Link.Saved) != 0) Link.ControlFd = -1;
+  SetFrameColors(TrueColorTerminal(), Link.LinuxConsole);
   PrepareRawMode();
   PrepareSequences();
   ReadWindowSize();
-  InstallSignalHandlers();
-  std::atexit(CloseAtExit);
-  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
-  if (Term.ControlFd >= 0 || Term.OutputTty) TakeTerminal();
-  if (Term.Talking) AskStatus(Term.Presenter.ConsoleColors ? StatusRequest : StartQueries);
+  return true;
 }
 
 }  // namespace
 
-void OpenTerminal(TerminalTalk talk) {
-  OpenOn(0, 1, ForegroundTerminal(0), ForegroundTerminal(1), talk);
+bool PrepareTerminal(TerminalTalk talk) {
+  return PrepareOn(0, 1, ForegroundTerminal(0), ForegroundTerminal(1), talk);
 }
 
-void OpenTerminalOn(int inputFd, int outputFd) {
-  OpenOn(inputFd, outputFd, true, true, TerminalTalk::AtOnce);
+bool PrepareTerminalOnPipesForTests(int inputFd, int outputFd) {
+  Link = TerminalLink{};
+  TerminalTaken = 0;
+  ForgetAnswers();
+  ForgetFrames();
+  ForgetWindow();
+  return PrepareOn(inputFd, outputFd, true, true, TerminalTalk::AtOnce);
 }
 
-void CloseTerminal() {
-  if (!Term.Opened || Term.Closed) return;
-  Term.Closed = true;
-  BlockSignals();
-  HandBackTerminal();
-  if (FinalScreenWithheld()) return;  // standard output holds the coded bytes
-  PrintFinalScreen();
+void TakeTerminalAtStart() {
+  if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(HandBackTerminal);
+  if (Link.ControlFd >= 0 || Link.OutputTty) TakeTerminal();
+  if (Link.Talking) AskStartQueries();
+}
+
+bool MarkTerminalClosed() {
+  if (!Link.Opened || Link.Closed) return false;
+  Link.Closed = true;
+  return true;
 }

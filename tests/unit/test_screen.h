@@ -110,11 +110,11 @@ inline ::testing::AssertionResult RunIs(int row, int first, const std::string& g
 }
 
 inline ::testing::AssertionResult ColoursLeft(int ink, int paper, bool blink = false) {
-  if (CurrentInk() == ink && CurrentPaper() == paper && CurrentBlink() == blink)
+  if (Grid().Ink == ink && Grid().Paper == paper && Grid().Blink == blink)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "colours left ink " << int(CurrentInk()) << " paper " << int(CurrentPaper())
-         << " blink " << CurrentBlink() << ", expected ink " << ink << " paper " << paper
+         << "colours left ink " << int(Grid().Ink) << " paper " << int(Grid().Paper)
+         << " blink " << Grid().Blink << ", expected ink " << ink << " paper " << paper
          << " blink " << blink;
 }
 
