@@ -3,4 +3,5 @@
 #pragma once
 #include "device/base/signal_flags.h"
 #include "device/program/program.h"
+#include "device/terminal/link.h"
 #include "device/terminal/terminal.h"

@@ -30,4 +30,3 @@ void RunBreak() {
   ReportPlacedOutput();
   EndProgram(255);
 }
-

@@ -10,7 +10,6 @@
 
 #include "device/base/clock.h"
 #include "device/terminal/link.h"
-#include "device/terminal/terminal.h"
 
 namespace {
 

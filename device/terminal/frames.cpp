@@ -8,7 +8,6 @@
 #include "device/terminal/grid.h"
 #include "device/terminal/link.h"
 #include "device/terminal/presenter.h"
-#include "device/terminal/terminal.h"
 #include "device/terminal/window.h"
 
 namespace {
@@ -29,7 +28,7 @@ struct FrameState {
 
 FrameState Frames = {};
 
-void FitView() {
+void FitShownView() {
   const ConsoleState& grid = Grid();
   FitViewToWindow(Frames.Presenter.View, grid.Columns, grid.Rows);
 }
@@ -101,7 +100,7 @@ void ShowInView(int column1, int row1, int column2, int row2) {
 }
 
 void ScrollViewBy(int rows, int columns) {
-  FitView();
+  FitShownView();
   const ConsoleState& grid = Grid();
   ScrollView(Frames.Presenter.View, rows, columns, grid.Columns, grid.Rows);
 }
@@ -117,7 +116,7 @@ int ScreenRowAt(int windowRow) {
 bool FrameWanted() {
   if (!Link.OutputTty || !TerminalTaken) return false;
   if (WindowTooSmall()) return !NoticeCurrent();
-  FitView();
+  FitShownView();
   return FramePending(Frames.Presenter, Grid());
 }
 

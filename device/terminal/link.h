@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The link to the real terminal: its descriptors, its settings and the prepared bytes that
-// take it and hand it back. Global because the signal handlers reach it (a stop, a crash or a
-// break hands the terminal back from a handler); only device/terminal/ and the handlers use it.
+// The link to the real terminal: its descriptors, its settings, the prepared bytes that take
+// it and hand it back, and the write that sends bytes to it. Global because the signal handlers
+// reach it (a stop, a crash or a break hands the terminal back from a handler); only
+// device/terminal/ and the handlers use it.
 #pragma once
 
 #include <termios.h>
@@ -45,3 +46,7 @@ extern TerminalLink Link;
 // The modes are set on the terminal: set and cleared by taking and handing back, which the
 // stop and continue handlers do too.
 extern volatile sig_atomic_t TerminalTaken;
+
+// Writes every byte, going on after a signal or a full output; false when the output refuses
+// them. Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, int count);

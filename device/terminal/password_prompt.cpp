@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "device/base/signal_flags.h"
-#include "device/terminal/terminal.h"
+#include "device/terminal/link.h"
 
 namespace {
 

@@ -5,11 +5,9 @@
 //   Opening and closing      prepared, then taken; closed once
 #include "device/terminal/terminal.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +17,6 @@
 #include "device/terminal/frames.h"
 #include "device/terminal/link.h"
 #include "device/terminal/window.h"
-
-TerminalLink Link = {};
-volatile sig_atomic_t TerminalTaken = 0;
 
 namespace {
 // xterm's metaSendsEscape (1036) and altSendsEscape (1039), saved and restored by XTSAVE and
@@ -97,23 +92,6 @@ bool TalkHeldBack() {
 }
 
 // ---- Taking and handing back ------------------------------------------------------------
-
-bool WriteAll(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t written = write(fd, bytes, static_cast<size_t>(count));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd out{fd, POLLOUT, 0};
-        if (poll(&out, 1, 1000) >= 0 || errno == EINTR) continue;
-      }
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<int>(written);
-  }
-  return true;
-}
 
 // Taken again after a stop, the terminal is asked anew: the focus report some send as focus
 // reporting is set comes before the answer, and the end waits for it.

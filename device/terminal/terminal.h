@@ -40,6 +40,3 @@ void HandBackTerminal();
 // was set, on standard output, and the line discipline's cooked mode on standard input. False
 // when the bytes could not be written.
 bool ResetTerminal();
-// Writes every byte, going on after a signal or a full output; false when the output refuses
-// them. Async-signal-safe.
-bool WriteAll(int fd, const char* bytes, int count);

@@ -67,8 +67,7 @@ int RenderNotice(char* out, int capacity) {
   Window.NoticeShown = true;
   Window.NoticeColumns = Window.Columns;
   Window.NoticeRows = Window.Rows;
-  return RenderSizeNotice(ViewMinColumns, ViewMinRows, Window.Columns, Window.Rows, out,
-                          capacity);
+  return RenderSizeNotice(ViewMinColumns, ViewMinRows, Window.Columns, Window.Rows, out, capacity);
 }
 
 void ForgetNotice() {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "device/console.h"
-#include "device/terminal/grid.h"
 #include "device/cp437.h"
 #include "device/presenter.h"
+#include "device/terminal/grid.h"
 
 namespace {
 
@@ -331,8 +331,8 @@ TEST(Presenter, LettersGoAsUtf8OneCellEach) {
   EXPECT_EQ(frame.find("\xc3\xb3"), std::string::npos) << "only the changed cell";
   ExpectEmulatorShowsConsole(*e);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Grid(), false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, "\n  za\u015b\u00f3\u0142\u0107 \u00a0\u253c \ufffd e\ufffd|\n");
 }
 
@@ -347,8 +347,8 @@ TEST(Presenter, FinalScreenAsPlainTextLines) {
   MoveCursor(1, 24);
   WriteChar(0xFF);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Grid(), false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
 }
 
@@ -377,8 +377,8 @@ TEST(Presenter, FinalScreenAsPlainTextShowsSameColourCellsAsBlanks) {
   SetTextColor(7);
   WriteText(StrOf("\xDB"));
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Grid(), false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, "\n  Nie\u2588    \u2588\n\n\n\u2588\n");
 }
 

@@ -113,9 +113,8 @@ inline ::testing::AssertionResult ColoursLeft(int ink, int paper, bool blink = f
   if (Grid().Ink == ink && Grid().Paper == paper && Grid().Blink == blink)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "colours left ink " << int(Grid().Ink) << " paper " << int(Grid().Paper)
-         << " blink " << Grid().Blink << ", expected ink " << ink << " paper " << paper
-         << " blink " << blink;
+         << "colours left ink " << int(Grid().Ink) << " paper " << int(Grid().Paper) << " blink "
+         << Grid().Blink << ", expected ink " << ink << " paper " << paper << " blink " << blink;
 }
 
 // The whole screen, for comparing two drawings.
