@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "device/cp437.h"
-#include "device/presenter.h"
 #include "device/terminal/grid.h"
+#include "device/terminal/presenter.h"
 #include "screen/main_screen.h"
 #include "shell/help_about.h"
 #include "tests/harness/kernel_console.h"

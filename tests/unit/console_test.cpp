@@ -2,7 +2,7 @@
 // The console's writing rules on the in-memory grid.
 #include <gtest/gtest.h>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "device/terminal/grid.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/input.h"
-#include "device/wait.h"
+#include "device/console/console.h"
+#include "device/terminal/input.h"
+#include "device/terminal/input_wait.h"
 
 // Input an earlier test in this process left behind (a key, a held button, an Esc still being
 // decided) goes, as at the program's start.
