@@ -1,10 +1,4 @@
 // SPDX-License-Identifier: MIT
-// The monotonic clock, for waits and for time-based animation such as the caret's blink.
+// Moved; kept for the includes that still name the old place.
 #pragma once
-
-#include <cstdint>
-
-int64_t MonotonicMicros();
-inline int64_t MonotonicMillis() {
-  return MonotonicMicros() / 1000;
-}
+#include "device/base/clock.h"

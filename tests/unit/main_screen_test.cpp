@@ -222,7 +222,7 @@ TEST(RedrawMainScreen, GivesTheClearedScreenBack) {
   ClearScreen();
   RedrawMainScreen();
   EXPECT_TRUE(SameScreen(ScreenSnapshot(), built));
-  EXPECT_EQ(CurrentPaper(), 7);
+  EXPECT_EQ(Grid().Paper, 7);
 }
 
 TEST(RedrawMainScreen, AfterARunTheBarComesBackEmpty) {

@@ -3,20 +3,18 @@
 // changes, crashes and the other signals that end a program. Handlers only set flags or hand
 // the terminal back with prepared bytes, except that a break during a file call that waits
 // ends the program from the handler: the main line is then in no drawing or decoding code.
+#include "device/program/signals.h"
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "device/program.h"
-#include "device/terminal.h"
-#include "device/terminal_state.h"
-
-volatile sig_atomic_t SignalArrived = 0;
-volatile sig_atomic_t ResizeSignal = 0;
-volatile sig_atomic_t RedrawSignal = 0;
-volatile sig_atomic_t BreakRunning = 0;
-volatile sig_atomic_t FileCallWaiting = 0;
+#include "device/base/signal_flags.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
 
 namespace {
 
@@ -61,7 +59,7 @@ void Install(int signal, void (*handler)(int)) {
 // Gives the terminal back, stops as the default action would, and takes it again on the way
 // out (the continue handler redraws).
 void OnStop(int) {
-  if (Term.StopsDiscarded) return;
+  if (Link.StopsDiscarded) return;
   int savedErrno = errno;
   StoppedTaken = TerminalTaken;
   HandBackTerminal();
@@ -159,13 +157,6 @@ void InstallSignalHandlers() {
   // So does a write past the size limit set for the program's files.
   Install(SIGXFSZ, SIG_IGN);
   InstallCrashHandlers();
-}
-
-void AddWakeSignals(sigset_t& set) {
-  for (int signal : BreakSignals)
-    sigaddset(&set, signal);
-  sigaddset(&set, SIGCONT);
-  sigaddset(&set, SIGWINCH);
 }
 
 void BlockSignals() {

@@ -2,21 +2,21 @@
 // The program's end and its parameters.
 //
 // Sections: the command line; starting; the ends.
-#include "device/program.h"
+#include "device/program/program.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
-#include "device/console.h"
 #include "device/files.h"
-#include "device/input.h"
-#include "device/pacing.h"
+#include "device/program/signals.h"
 #include "device/report.h"
-#include "device/terminal.h"
-#include "device/wait.h"
+#include "device/streams.h"
+#include "device/terminal/frames.h"
+#include "device/terminal/terminal.h"
 
 // ---- Secrets ------------------------------------------------------------------------------
 
@@ -115,6 +115,34 @@ void StartDevices() {
   OpenTerminal(ParameterCount() == 0 ? TerminalTalk::AtOnce : TerminalTalk::WhenUsed);
 }
 
+static void CloseAtExit() {
+  CloseTerminal();
+}
+
+// The handlers go in before the terminal is taken, so that no signal finds it taken without
+// them.
+static void TakePreparedTerminal() {
+  InstallSignalHandlers();
+  std::atexit(CloseAtExit);
+  TakeTerminalAtStart();
+}
+
+void OpenTerminal(TerminalTalk talk) {
+  if (PrepareTerminal(talk)) TakePreparedTerminal();
+}
+
+void OpenTerminalOnPipesForTests(int inputFd, int outputFd) {
+  if (PrepareTerminalOnPipesForTests(inputFd, outputFd)) TakePreparedTerminal();
+}
+
+void CloseTerminal() {
+  if (!MarkTerminalClosed()) return;
+  BlockSignals();
+  HandBackTerminal();
+  if (FinalScreenWithheld()) return;  // standard output holds the coded bytes
+  PrintFinalScreen();
+}
+
 // ---- The ends -----------------------------------------------------------------------------
 
 static bool OutputsKept = false;
@@ -139,29 +167,6 @@ void EndProgram(int exitCode) {
   CloseTerminal();
   WriteEndReport();
   _exit(exitCode);  // a replaced file still held goes with the process
-}
-
-// A break after the output took its name leaves it there: the line says so, so that nobody
-// takes the break's exit code for the older file kept.
-static void ReportPlacedOutput() {
-  Str path{};
-  if (!OutputPlaced(path)) return;
-  EndLine line = StartEndLine();
-  AppendName(line, path);
-  AppendWords(line, " was written whole before the break");
-  ReportAtEnd(line);
-}
-
-void RunBreak() {
-  BreakSignal = 0;
-  BreakRunning = 1;
-  DiscardKeys(TerminalInput);
-  WriteChar(94);
-  WriteChar(67);
-  WriteChar(13);
-  WriteChar(10);
-  ReportPlacedOutput();
-  EndProgram(255);
 }
 
 void LeaveFromHandler() {

@@ -6,9 +6,9 @@
 //
 // The decoder is a small state machine over single bytes, so a sequence cut across reads
 // decodes as if it had come whole. All it keeps is the InputState record it is given.
-#include "device/input.h"
+#include "device/terminal/input.h"
 
-#include "device/keys.h"
+#include "device/text/keys.h"
 #include "device/utf8.h"
 
 // ---- Key queue ----------------------------------------------------------------------------

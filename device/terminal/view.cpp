@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The view's arithmetic, one axis at a time.
-#include "device/view.h"
+#include "device/terminal/view.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The password from the terminal or from standard input, before the screen opens.
-#include "device/password_prompt.h"
+#include "device/terminal/password_prompt.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -9,7 +9,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "device/terminal.h"
+#include "device/base/signal_flags.h"
+#include "device/terminal/link.h"
 
 namespace {
 

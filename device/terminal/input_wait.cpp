@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The wait for input.
 //
-//   Signals            acted on by the main line
+//   Signals            acted on by the main line, a break left to the caller
 //   Reading            the terminal's bytes into the decoder
 //   Under the notice   the program held; Ctrl+C or Esc ask it to end
 //   The pass's end     what changed presented, then sleep until input or the next thing due
-#include "device/wait.h"
+#include "device/terminal/input_wait.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,15 +13,16 @@
 
 #include <cstdint>
 
-#include "device/clock.h"
-#include "device/console.h"
-#include "device/console_state.h"
-#include "device/keys.h"
-#include "device/pacing.h"
-#include "device/program.h"
-#include "device/terminal.h"
-#include "device/terminal_state.h"
-#include "device/view.h"
+#include "device/base/clock.h"
+#include "device/base/signal_flags.h"
+#include "device/terminal/answers.h"
+#include "device/terminal/frames.h"
+#include "device/terminal/grid.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
+#include "device/terminal/view.h"
+#include "device/terminal/window.h"
+#include "device/text/keys.h"
 
 InputState TerminalInput = {};
 
@@ -46,6 +47,20 @@ constexpr int64_t LookByteLimit = 1 << 20;
 
 uint32_t FileActivity = 0;
 
+// What the previous pass's end saw, and when the terminal was read.
+struct WaitState {
+  int64_t LastLook;
+  int64_t LastFileMove;
+  uint32_t LookedChanges;
+  uint32_t LookedFiles;
+  int64_t ChangeDue;  // when the program changes the screen by itself next, 0 for never
+  bool ButtonsRead;   // the program read the buttons since a release was held back
+  // Ctrl+C or Esc came under the notice: the program is asked to end.
+  bool Ending;
+};
+
+WaitState Wait = {};
+
 }  // namespace
 
 void NoteFileActivity() {
@@ -58,17 +73,17 @@ uint32_t FileActivityCount() {
 
 // ---- Signals ----------------------------------------------------------------------------
 
-void ActOnSignals() {
-  if (!SignalArrived) return;
+bool ActOnSignals() {
+  if (!SignalArrived) return BreakSignal;
   SignalArrived = 0;
-  if (BreakSignal) RunBreak();
+  if (BreakSignal) return true;
   if (ResizeSignal || RedrawSignal) {
     ResizeSignal = 0;
     RedrawSignal = 0;
     ReadWindowSize();
-    Term.Presenter.Valid = false;
-    Term.NoticeShown = false;
+    RedrawWholeFrame();
   }
+  return false;
 }
 
 // ---- Reading ----------------------------------------------------------------------------
@@ -79,15 +94,13 @@ namespace {
 void ScrollByWheel() {
   WheelTurn turn = TakeWheel(TerminalInput);
   if (turn.Rows == 0 && turn.Columns == 0) return;
-  FitViewToWindow();
-  ScrollView(Term.Presenter.View, turn.Rows * WheelStep, turn.Columns * WheelStep, Console.Columns,
-             Console.Rows);
+  ScrollViewBy(turn.Rows * WheelStep, turn.Columns * WheelStep);
 }
 
 // A release that came in the same read as its press is held back until the program has read
 // the buttons, so that a quick tap is seen as a click. True when a button went up.
 bool LetGoHeldButtons() {
-  return Term.ButtonsRead && ReleaseHeldButtons(TerminalInput);
+  return Wait.ButtonsRead && ReleaseHeldButtons(TerminalInput);
 }
 
 // What the terminal sent, read in pieces no larger than the key queue has room for, so that
@@ -104,7 +117,7 @@ bool ReadBytes(InputState& input, int64_t now) {
     if (wanted == 0) break;
     int room = static_cast<int>(sizeof bytes);
     if (wanted > 0 && wanted < room) room = wanted;
-    ssize_t count = read(Term.InputFd, bytes, static_cast<size_t>(room));
+    ssize_t count = read(Link.InputFd, bytes, static_cast<size_t>(room));
     if (count <= 0) break;
     if (total == 0) {
       FeedInput(input, bytes, static_cast<int>(count), now / 1000);
@@ -125,16 +138,16 @@ bool ReadTerminal(int64_t now) {
   InputState& input = TerminalInput;
   bool got = LetGoHeldButtons();
   input.AnswerDueMs = AnswerDueMs(now);
-  if (Term.InputTty && !Term.InputGone && ReadBytes(input, now)) {
-    if (ReleasesHeld(input)) Term.ButtonsRead = false;
+  if (Link.InputTty && !Link.InputGone && ReadBytes(input, now)) {
+    if (ReleasesHeld(input)) Wait.ButtonsRead = false;
     got = true;
   }
   if (NoteAnswers(StatusAnswers(input), now)) input.AnswerDueMs = AnswerDueMs(now);
-  if (SyncOutputReported(input)) Term.SyncFrames = true;
+  if (SyncOutputReported(input)) UseSyncFrames();
   bool queued = KeyQueued(input);
   SettleInput(input, now / 1000);
   if (KeyQueued(input) != queued) got = true;
-  if (got) Term.Pace.InputUnshown = true;
+  if (got) NoteInputUnshown(true);
   return got;
 }
 
@@ -142,7 +155,7 @@ bool ReadTerminal(int64_t now) {
 bool ReadInput(int64_t now) {
   bool got = ReadTerminal(now);
   ScrollByWheel();
-  if (Term.Ending) {
+  if (Wait.Ending) {
     DiscardKeys(TerminalInput);
     ForgetButtons(TerminalInput);
   }
@@ -154,8 +167,8 @@ bool ReadInput(int64_t now) {
 // Only where the keys come from the terminal that shows the notice: without them nothing
 // could end the hold.
 bool NoticeHolds() {
-  return WindowTooSmall() && TerminalTaken && Term.InputTty && Term.OutputTty && !Term.InputGone &&
-         !Term.Ending;
+  return WindowTooSmall() && TerminalTaken && Link.InputTty && Link.OutputTty && !Link.InputGone &&
+         !Wait.Ending;
 }
 
 // Under the notice only Ctrl+C and Esc count; they end the hold and ask the program to end.
@@ -178,8 +191,7 @@ void DropInputUnderNotice() {
 void HoldUnderNotice() {
   for (;;) {
     DropInputUnderNotice();
-    ActOnSignals();
-    if (!NoticeHolds()) return;
+    if (ActOnSignals() || !NoticeHolds()) return;
     PresentAndWait();
     ReadTerminal(MonotonicMicros());
   }
@@ -189,15 +201,14 @@ void HoldUnderNotice() {
 
 // The pass drew something or moved file bytes since the previous pass's end; working: a run
 // moved file bytes lately, so the terminal is read by the clock.
-bool PassMoved(int64_t now, bool& working) {
+bool PassMoved(int64_t now, uint32_t files, bool& working) {
   uint32_t changes = ScreenChangeCount();
-  uint32_t files = FileActivityCount();
-  bool filesMoved = files != Term.LookedFiles;
-  bool moved = filesMoved || changes != Term.LookedChanges;
-  if (filesMoved) Term.LastFileMove = now;
-  Term.LookedChanges = changes;
-  Term.LookedFiles = files;
-  working = now - Term.LastFileMove < FileQuietMicros;
+  bool filesMoved = files != Wait.LookedFiles;
+  bool moved = filesMoved || changes != Wait.LookedChanges;
+  if (filesMoved) Wait.LastFileMove = now;
+  Wait.LookedChanges = changes;
+  Wait.LookedFiles = files;
+  working = now - Wait.LastFileMove < FileQuietMicros;
   return moved;
 }
 
@@ -213,10 +224,10 @@ int Sooner(int a, int64_t b) {
 // program's next pass makes it before anything waits.
 int IdleTimeout(int64_t now, int frameDueMs) {
   int timeout = Sooner(InputWaitMs(), frameDueMs);
-  if (Term.ChangeDue == 0) return timeout;
-  int64_t left = Term.ChangeDue - now;
+  if (Wait.ChangeDue == 0) return timeout;
+  int64_t left = Wait.ChangeDue - now;
   if (left <= 0) {
-    Term.ChangeDue = 0;
+    Wait.ChangeDue = 0;
     return DueNow;
   }
   return Sooner(timeout, (left + 999) / 1000);
@@ -226,14 +237,14 @@ int IdleTimeout(int64_t now, int frameDueMs) {
 // pass could only repeat this one, so the program sleeps until input comes or the next thing
 // is due.
 bool PassIsIdle(bool moved, bool working, bool input) {
-  return !moved && !working && !input && Term.InputTty && !KeyQueued(TerminalInput);
+  return !moved && !working && !input && Link.InputTty && !KeyQueued(TerminalInput);
 }
 
-// Signals acted on and the terminal read, now; gives that moment.
+// Signals acted on and the terminal read, now, unless a break is pending; gives that moment.
 int64_t LookNow() {
-  ActOnSignals();
+  bool breaking = ActOnSignals();
   int64_t now = MonotonicMicros();
-  ReadInput(now);
+  if (!breaking) ReadInput(now);
   return now;
 }
 
@@ -256,49 +267,53 @@ void PresentAndWait() {
 }
 
 void NoteButtonsRead() {
-  Term.ButtonsRead = true;
+  Wait.ButtonsRead = true;
 }
 
-void ExpectChangeAt(int64_t micros) {
-  Term.ChangeDue = micros;
+void ExpectScreenChangeAt(int64_t micros) {
+  Wait.ChangeDue = micros;
 }
 
 void AskToEnd() {
-  Term.Ending = true;
+  Wait.Ending = true;
 }
 
-bool EndRequested() {
-  return Term.Ending;
+void ForgetWaitForTests(uint32_t fileActivity) {
+  Wait = WaitState{};
+  Wait.LookedFiles = fileActivity;
+  TerminalInput = InputState{};
 }
 
-bool AwaitInput() {
-  ActOnSignals();
+bool EndPass(uint32_t fileActivity) {
+  if (ActOnSignals()) return true;
   int64_t now = MonotonicMicros();
-  if (TalkHeldBack() && now - Term.TakenAt >= QuietRunMicros) TalkToTerminal();
+  if (TalkHeldBack() && now - Link.TakenAt >= QuietRunMicros) TalkToTerminal();
   bool working = false;
-  bool moved = PassMoved(now, working);
-  if (working && now - Term.LastLook < LookIntervalMicros) {
+  bool moved = PassMoved(now, fileActivity, working);
+  if (working && now - Wait.LastLook < LookIntervalMicros) {
     PresentWhenDue(now);
-    return !Term.Ending;
+    return !Wait.Ending;
   }
   // The hold may last long: what follows is dated after it.
   if (NoticeHolds()) {
     HoldUnderNotice();
+    if (BreakSignal) return true;
     now = MonotonicMicros();
   }
-  Term.LastLook = now;
+  Wait.LastLook = now;
   bool input = ReadInput(now);
   int frameDueMs = PresentWhenDue(now);
-  if (!PassIsIdle(moved, working, input) || Term.Ending) return !Term.Ending;
+  if (!PassIsIdle(moved, working, input) || Wait.Ending) return !Wait.Ending;
   int timeout = IdleTimeout(now, frameDueMs);
   if (timeout == DueNow) return true;
   // The program took the input it had without changing the screen.
-  Term.Pace.InputUnshown = false;
+  NoteInputUnshown(false);
   WaitForInput(timeout);
   now = LookNow();
-  Term.LastLook = now;
+  if (BreakSignal) return true;
+  Wait.LastLook = now;
   PresentWhenDue(now);
-  return !Term.Ending;
+  return !Wait.Ending;
 }
 
 // The signals whose handlers set SignalArrived are held off until the wait begins, so that one
@@ -311,8 +326,8 @@ void WaitForInput(int timeoutMs) {
   sigemptyset(&wake);
   AddWakeSignals(wake);
   sigprocmask(SIG_BLOCK, &wake, &previous);
-  pollfd fd{Term.InputFd, POLLIN, 0};
-  bool watch = Term.InputTty && !Term.InputGone;
+  pollfd fd{Link.InputFd, POLLIN, 0};
+  bool watch = Link.InputTty && !Link.InputGone;
   timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   int ready = SignalArrived ? 0
                             : ppoll(watch ? &fd : nullptr, watch ? 1 : 0,
@@ -320,7 +335,7 @@ void WaitForInput(int timeoutMs) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal is gone: the same end as SIGHUP.
-    Term.InputGone = true;
+    Link.InputGone = true;
     BreakSignal = 1;
     SignalArrived = 1;
   }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/clock.h"
+#include "device/base/clock.h"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Frames for the terminal: which cells changed, the colour sequences that draw them, and the
 // cursor placed and shown as the console has it.
-#include "device/presenter.h"
+#include "device/terminal/presenter.h"
 
 #include <cstring>
 

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The console's cell grid and its writing rules. The terminal module mirrors this grid; the
-// keyboard calls hand over to the input decoder.
-#include "device/console.h"
+// The console's cell grid and its writing rules.
+#include "device/terminal/grid.h"
 
-#include "device/console_state.h"
-#include "device/program.h"
 #include "device/utf8.h"
 
-ConsoleState Console = {
+// The grid's one owner is this file; everyone else reads it through Grid().
+static ConsoleState Console = {
     .Columns = 80,
     .Rows = 25,
     .Cells = {},
@@ -28,6 +26,10 @@ static Cell BlankCell() {
 bool SameCell(const Cell& a, const Cell& b) {
   return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
          a.Letter == b.Letter;
+}
+
+const ConsoleState& Grid() {
+  return Console;
 }
 
 static void PutCell(int column, int row, const Cell& cell) {
@@ -114,8 +116,11 @@ static void PutAtCursor(uint8_t glyph, uint32_t letter) {
   }
 }
 
-void WriteChar(uint8_t c) {
-  CheckBreak();
+void SetCell(int column, int row, const Cell& cell) {
+  PutCell(column, row, cell);
+}
+
+void PutChar(uint8_t c) {
   switch (c) {
     case 7:
       Console.Bells++;
@@ -135,13 +140,12 @@ void WriteChar(uint8_t c) {
   PutAtCursor(c, 0);
 }
 
-void WriteText(const Str& text) {
+void PutText(const Str& text) {
   for (int i = 0; i < text.Length; ++i)
-    WriteChar(text.Chars[i]);
+    PutChar(text.Chars[i]);
 }
 
-void WriteUserText(const Str& text) {
-  CheckBreak();
+void PutUserText(const Str& text) {
   for (int at = 0; at < text.Length;) {
     TextCell cell = CellOfText(text, at);
     PutAtCursor(cell.Glyph, cell.Letter);
@@ -175,15 +179,6 @@ int CursorRow() {
 }
 bool CursorVisible() {
   return Console.CursorShown;
-}
-uint8_t CurrentInk() {
-  return Console.Ink;
-}
-uint8_t CurrentPaper() {
-  return Console.Paper;
-}
-bool CurrentBlink() {
-  return Console.Blink;
 }
 uint32_t ScreenChangeCount() {
   return Console.Changes;
