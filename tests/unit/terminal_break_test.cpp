@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "device/console.h"
-#include "device/simulate.h"
+#include "tests/unit/simulate.h"
 #include "device/terminal.h"
 
 namespace {
