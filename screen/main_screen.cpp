@@ -6,8 +6,8 @@
 
 #include "device/console.h"
 #include "device/console/mouse.h"
-#include "widgets/hit_area.h"
 #include "velmo_version.h"
+#include "widgets/hit_area.h"
 
 WindowFrame MainFrame;
 CheckBox CodeModeBox, HidePasswordBox;

@@ -8,8 +8,8 @@
 
 #include "coding/coding_run.h"
 #include "device/console.h"
-#include "device/keys.h"
 #include "device/console/mouse.h"
+#include "device/keys.h"
 #include "screen/exit_screen.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"

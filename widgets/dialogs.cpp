@@ -5,8 +5,8 @@
 #include "widgets/dialogs.h"
 
 #include "device/console.h"
-#include "device/keys.h"
 #include "device/console/mouse.h"
+#include "device/keys.h"
 #include "widgets/frames.h"
 #include "widgets/hit_area.h"
 #include "widgets/label.h"

@@ -7,8 +7,8 @@
 
 #include "device/clock.h"
 #include "device/console.h"
-#include "device/keys.h"
 #include "device/console/mouse.h"
+#include "device/keys.h"
 #include "device/utf8.h"
 #include "widgets/hit_area.h"
 #include "widgets/label.h"
@@ -153,8 +153,7 @@ EditEnd RunEditLoop(const FieldView& view, Str& text) {
       DrawCaret(view, blink.On);
       SetBackground(ScreenGrey);
     }
-  } while (lastKey != KeyEnter && lastKey != KeyEsc &&
-           !LeftClicked(EditEndClickArea) &&
+  } while (lastKey != KeyEnter && lastKey != KeyEsc && !LeftClicked(EditEndClickArea) &&
            AwaitInput());
   return EditEnd::Finished;
 }

@@ -29,6 +29,5 @@ bool PointerOver(const CellArea& area) {
 }
 
 bool LeftClicked(const CellArea& area) {
-  return MouseClicked(Cell(area.X1), Cell(area.Y1), Cell(area.X2), Cell(area.Y2),
-                      LeftButtonAlone);
+  return MouseClicked(Cell(area.X1), Cell(area.Y1), Cell(area.X2), Cell(area.Y2), LeftButtonAlone);
 }

@@ -18,9 +18,9 @@
 #include "coding/password_key.h"
 #include "device/console.h"
 #include "device/mouse.h"
-#include "tests/unit/simulate.h"
 #include "device/terminal.h"
 #include "screen/main_screen.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 
 namespace fs = std::filesystem;
@@ -323,7 +323,8 @@ TEST_F(CodingRun, BytesHandledAsABlockGiveTheOutputOfTheirPasses) {
   for (const Case& c : cases) {
     SimulateMouseDriver(c.Driver);
     MouseReset();
-    std::string pointer = "\x1b[<35;" + std::to_string(c.Column) + ";" + std::to_string(c.Row) + "M";
+    std::string pointer =
+        "\x1b[<35;" + std::to_string(c.Column) + ";" + std::to_string(c.Row) + "M";
     SimulateInput(pointer.c_str());
     Run(true, Dir / "in", Dir / "out", "x");
     ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.Column;

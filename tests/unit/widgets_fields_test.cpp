@@ -7,9 +7,9 @@
 #include <string>
 
 #include "device/mouse.h"
-#include "tests/unit/simulate.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 #include "widgets/fields.h"
 
