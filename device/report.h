@@ -4,9 +4,8 @@
 // the program failed, written once the terminal has been handed back so that it stays readable.
 #pragma once
 
-#include <cstdint>
-
-#include "device/str.h"
+#include "device/text/end_line.h"
+#include "device/text/str.h"
 
 // Writes the text (code page 437, shown as UTF-8) and a line end to standard output; false
 // when they could not be written.
@@ -15,22 +14,6 @@ bool PrintLine(const Str& text);
 // focus reports off, the Alt keys' settings restored, plain colours, the cursor, the normal
 // screen), for a terminal left taken by a kill -9; false when it could not be written.
 bool PrintTerminalReset();
-
-// A line for standard error, built in pieces after "velmo: ". File names are the user's own
-// bytes, so they are kept as they are (a Str could not hold a long name and a reason).
-constexpr int EndLineCapacity = 1024;
-struct EndLine {
-  char Bytes[EndLineCapacity];
-  int Length;
-};
-EndLine StartEndLine();
-void AppendWords(EndLine& line, const char* words);
-// Code page 437 text as UTF-8, its trailing blanks dropped.
-void AppendScreenText(EndLine& line, const Str& text);
-// The name between single quotes; control characters (C0 and C1, as UTF-8 or as raw bytes)
-// show as '?', so that a name cannot send the terminal a command.
-void AppendName(EndLine& line, const Str& path);
-void AppendNumber(EndLine& line, int64_t number);
 
 // Keeps the line for standard error at the program's end, a later line replacing an earlier
 // one; an ordinary end (the exit screen) then gives exit code 1 instead of 0.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The exit screen and the text cursor.
+// The exit screen.
 #include "screen/exit_screen.h"
 
 #include "device/console.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "screen/text_cursor.h"
 #include "velmo_version.h"
 
 // Row 4 stays blank.
@@ -34,12 +35,4 @@ void EndOnExitScreen(int exitCode) {
 // 0, or 1 when a session started with the four words did not end on a completed run.
 void ShowExitScreen() {
   EndOnExitScreen(OrdinaryEndCode());
-}
-
-void HideCursor() {
-  SetCursorShape(CursorHiddenLine);
-}
-
-void ShowCursor() {
-  SetCursorShape(CursorShownLine);
 }

@@ -9,8 +9,8 @@
 #include "device/program.h"
 #include "device/report.h"
 #include "device/streams.h"
-#include "screen/exit_screen.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "device/program.h"
 #include "screen/exit_screen.h"
 #include "screen/main_screen.h"
+#include "screen/text_cursor.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
 #include "shell/interactive_loop.h"
 
 // A wrong command line shows the main screen for this moment before the usage: as long as

@@ -6,8 +6,9 @@
 #include "device/mouse.h"
 #include "device/program.h"
 #include "device/report.h"
-#include "screen/exit_screen.h"
+#include "screen/text_cursor.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
 #include "shell/main_sequence.h"
 #include "velmo_version.h"
 

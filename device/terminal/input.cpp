@@ -671,10 +671,6 @@ void FeedMoreInput(InputState& input, const uint8_t* bytes, int count, int64_t n
   if (count > 0) input.Sequence.LastByteMs = nowMs;
 }
 
-bool InputAwaitingEscape(const InputState& input) {
-  return input.Sequence.State != Phase::Ground;
-}
-
 int64_t InputSettlesAt(const InputState& input) {
   const SequenceState& sequence = input.Sequence;
   if (sequence.State == Phase::Ground) return 0;

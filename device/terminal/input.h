@@ -113,10 +113,8 @@ void FeedInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs
 void FeedMoreInput(InputState& input, const uint8_t* bytes, int count, int64_t nowMs);
 // Decides a pending lone Esc (or lone first byte) once its wait has passed.
 void SettleInput(InputState& input, int64_t nowMs);
-// An Esc is pending: the caller should look again within a few tens of milliseconds.
-bool InputAwaitingEscape(const InputState& input);
-// When SettleInput decides what is pending, in the milliseconds that dated its bytes; 0 when
-// nothing is.
+// When SettleInput decides what is pending (an Esc, or the start of a longer sequence), in the
+// milliseconds that dated its bytes; 0 when nothing is.
 int64_t InputSettlesAt(const InputState& input);
 // The answers to the status request (CSI 5 n) decoded so far; they read as no key.
 uint32_t StatusAnswers(const InputState& input);

@@ -18,9 +18,9 @@
 #include "coding/password_key.h"
 #include "device/console.h"
 #include "device/mouse.h"
-#include "device/simulate.h"
 #include "device/terminal.h"
 #include "screen/main_screen.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 
 namespace fs = std::filesystem;
@@ -323,8 +323,9 @@ TEST_F(CodingRun, BytesHandledAsABlockGiveTheOutputOfTheirPasses) {
   for (const Case& c : cases) {
     SimulateMouseDriver(c.Driver);
     MouseReset();
-    SimulateDriverPosition(static_cast<uint16_t>((c.Column - 1) * 8),
-                           static_cast<uint16_t>((c.Row - 1) * 8));
+    std::string pointer =
+        "\x1b[<35;" + std::to_string(c.Column) + ";" + std::to_string(c.Row) + "M";
+    SimulateInput(pointer.c_str());
     Run(true, Dir / "in", Dir / "out", "x");
     ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.Column;
     EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x")) << c.Column;

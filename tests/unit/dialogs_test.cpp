@@ -5,7 +5,7 @@
 
 #include "device/console.h"
 #include "device/mouse.h"
-#include "device/simulate.h"
+#include "tests/unit/simulate.h"
 #include "shell/help_about.h"
 #include "shell/interactive_loop.h"
 #include "tests/unit/test_screen.h"

@@ -11,7 +11,8 @@
 
 #include "device/console/console.h"
 #include "device/program/program.h"
-#include "device/simulate.h"
+#include "device/terminal/terminal.h"
+#include "tests/unit/simulate.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 // cells of its window, which the view maps to cells of the screen; the driver's units are 8
 // per cell, so a cell's report reads as its top-left unit.
 // The terminal draws its own pointer, so showing and hiding only keep the driver's count.
-#include "device/mouse.h"
+#include "device/console/mouse.h"
 
 #include "device/input.h"
 #include "device/pacing.h"
-#include "device/simulate.h"
 #include "device/terminal.h"
 #include "device/wait.h"
 
@@ -25,6 +24,9 @@ struct MouseDriver {
 
 static MouseDriver Driver;
 
+// Set by unit tests, which have no terminal: the next reset finds a driver anyway.
+static bool DriverPretended = false;
+
 static uint16_t Clamp(int value, uint16_t low, uint16_t high) {
   if (value < low) return low;
   if (value > high) return high;
@@ -37,29 +39,33 @@ static int UnitsOfCell(int cell) {
 
 // The pointer in driver units, clamped to the range, as the terminal last reported it.
 static void DriverPosition(uint16_t& x, uint16_t& y) {
-  uint16_t simulatedX = 0;
-  uint16_t simulatedY = 0;
-  int rawX = 0;
-  int rawY = 0;
-  if (SimulatedDriverPosition(simulatedX, simulatedY)) {
-    rawX = simulatedX;
-    rawY = simulatedY;
-  } else {
-    PointerReport pointer = LatestPointer(TerminalInput);
-    rawX = UnitsOfCell(ScreenColumnAt(pointer.Column));
-    rawY = UnitsOfCell(ScreenRowAt(pointer.Row));
-  }
-  x = Clamp(rawX, Driver.MinX, Driver.MaxX);
-  y = Clamp(rawY, Driver.MinY, Driver.MaxY);
+  PointerReport pointer = LatestPointer(TerminalInput);
+  x = Clamp(UnitsOfCell(ScreenColumnAt(pointer.Column)), Driver.MinX, Driver.MaxX);
+  y = Clamp(UnitsOfCell(ScreenRowAt(pointer.Row)), Driver.MinY, Driver.MaxY);
+}
+
+void PretendMouseDriverForTests(bool present) {
+  DriverPretended = present;
+}
+
+uint16_t HorizontalOfUnits(uint16_t x) {
+  return static_cast<uint16_t>(x >> 1);
+}
+
+uint16_t ColumnOfUnits(uint16_t x) {
+  return static_cast<uint16_t>((HorizontalOfUnits(x) >> 2) + 1);
+}
+
+uint16_t RowOfUnits(uint16_t y) {
+  return static_cast<uint16_t>((y >> 3) + 1);
 }
 
 bool MouseReset() {
   Driver = MouseDriver{};
-  Driver.Present = TerminalPresent() || MouseDriverSimulated();
+  Driver.Present = TerminalPresent() || DriverPretended;
   Driver.HideCount = 1;
   Driver.MaxX = DefaultMaxX;
   Driver.MaxY = DefaultMaxY;
-  ForgetSimulatedPosition();
   return Driver.Present;
 }
 
@@ -82,7 +88,7 @@ uint16_t MouseX() {
   uint16_t x = 0;
   uint16_t y = 0;
   DriverPosition(x, y);
-  return static_cast<uint16_t>(x >> 1);
+  return HorizontalOfUnits(x);
 }
 
 uint16_t MouseY() {
@@ -95,12 +101,18 @@ uint16_t MouseY() {
 
 uint16_t MouseColumn() {
   if (!Driver.Present) return 0;
-  return static_cast<uint16_t>((MouseX() >> 2) + 1);
+  uint16_t x = 0;
+  uint16_t y = 0;
+  DriverPosition(x, y);
+  return ColumnOfUnits(x);
 }
 
 uint16_t MouseRow() {
   if (!Driver.Present) return 0;
-  return static_cast<uint16_t>((MouseY() >> 3) + 1);
+  uint16_t x = 0;
+  uint16_t y = 0;
+  DriverPosition(x, y);
+  return RowOfUnits(y);
 }
 
 // As the driver does, a minimum above the maximum is taken the other way round.
