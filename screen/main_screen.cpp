@@ -215,3 +215,7 @@ void RedrawMainScreen() {
   DrawProgressBar(RunProgress);
   OnGrey();
 }
+
+bool CodeMode() {
+  return CodeModeBox.Checked;
+}

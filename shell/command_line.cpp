@@ -2,10 +2,11 @@
 // The command-line run.
 #include "shell/command_line.h"
 
-#include "coding/coding_run.h"
 #include "device/program.h"
 #include "device/report.h"
+#include "screen/exit_screen.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
 
 namespace {
 
@@ -48,5 +49,7 @@ void RunCommandLine() {
   DrawPathField(OutputPathField);
   MovePassword(PasswordEntry.Text);
   DrawPasswordField(PasswordEntry);
-  RunCoding();
+  // A run that reached its loop ends the program; a refused one falls back to the caller.
+  JobEnd end = RunCodingFromFields().End;
+  if (end == JobEnd::Completed || end == JobEnd::Cancelled) ShowExitScreen();
 }

@@ -6,13 +6,13 @@
 // Sections: sensitive areas; hover; clicks; keys; the loop and the toggles.
 #include "shell/interactive_loop.h"
 
-#include "coding/coding_run.h"
 #include "device/console.h"
 #include "device/keys.h"
 #include "device/mouse.h"
 #include "screen/exit_screen.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
 #include "shell/help_about.h"
 
 uint8_t MainKey = 0;
@@ -109,7 +109,7 @@ void StartFromButton() {
   StartButton.Color = 0;
   DrawButton(StartButton);
   MouseShow();
-  RunCoding();
+  RunCodingFromFields();
   MouseShow();
 }
 
@@ -150,7 +150,7 @@ void DispatchKey() {
       NextField();
       break;
     case KeyAltS:
-      RunCoding();
+      RunCodingFromFields();
       break;
     default:
       break;
