@@ -167,7 +167,11 @@ JobOutcome RunCoding(CodingJob& job) {
   if (outcome.End != JobEnd::Going) return Refuse(job, outcome);
   ForgetCommandLinePassword();
   RunPasses(job);
-  return FinishRun(job);
+  outcome = FinishRun(job);
+  // A session started with the four words ends with the first run that reaches its loop, from
+  // the command line or, after a refused one, from the main screen.
+  if (ParameterCount() == 4) ShowExitScreen();
+  return outcome;
 }
 
 JobOutcome RunCodingFromFields() {

@@ -11,7 +11,9 @@ CodingJob JobFromFields();
 const JobFiles& CodingRunFiles();
 // Runs the job to its outcome, showing it as it goes. Returns, except on a click on Close
 // during the loop (the program ends through the exit screen, the output put in place with
-// what it holds) and on a file call's failure (the program ends with its runtime error).
+// what it holds), at the end of a run that reached its loop in a session started with the four
+// words (through the exit screen too) and on a file call's failure (the program ends with its
+// runtime error).
 JobOutcome RunCoding(CodingJob& job);
 // RunCoding on the job the main screen asks for.
 JobOutcome RunCodingFromFields();

@@ -4,7 +4,6 @@
 
 #include "device/program.h"
 #include "device/report.h"
-#include "screen/exit_screen.h"
 #include "screen/main_screen.h"
 #include "shell/coding_run.h"
 
@@ -49,7 +48,5 @@ void RunCommandLine() {
   DrawPathField(OutputPathField);
   MovePassword(PasswordEntry.Text);
   DrawPasswordField(PasswordEntry);
-  // A run that reached its loop ends the program; a refused one falls back to the caller.
-  JobEnd end = RunCodingFromFields().End;
-  if (end == JobEnd::Completed || end == JobEnd::Cancelled) ShowExitScreen();
+  RunCodingFromFields();
 }
