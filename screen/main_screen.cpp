@@ -214,3 +214,7 @@ void RedrawMainScreen() {
   DrawProgressBar(RunProgress);
   OnGrey();
 }
+
+bool CodeMode() {
+  return CodeModeBox.Checked;
+}

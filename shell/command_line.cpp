@@ -2,10 +2,10 @@
 // The command-line run.
 #include "shell/command_line.h"
 
-#include "coding/coding_run.h"
 #include "device/program.h"
 #include "device/report.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
 
 namespace {
 
@@ -48,5 +48,5 @@ void RunCommandLine() {
   DrawPathField(OutputPathField);
   MovePassword(PasswordEntry.Text);
   DrawPasswordField(PasswordEntry);
-  RunCoding();
+  RunCodingFromFields();
 }

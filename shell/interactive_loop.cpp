@@ -6,13 +6,13 @@
 // Sections: sensitive areas; hover; clicks; keys; the loop and the toggles.
 #include "shell/interactive_loop.h"
 
-#include "coding/coding_run.h"
 #include "device/console.h"
 #include "device/console/mouse.h"
 #include "device/keys.h"
 #include "screen/exit_screen.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
 #include "shell/help_about.h"
 #include "widgets/hit_area.h"
 
@@ -93,7 +93,7 @@ void StartFromButton() {
   StartButton.Color = 0;
   DrawButton(StartButton);
   MouseShow();
-  RunCoding();
+  RunCodingFromFields();
   MouseShow();
 }
 
@@ -134,7 +134,7 @@ void DispatchKey() {
       NextField();
       break;
     case KeyAltS:
-      RunCoding();
+      RunCodingFromFields();
       break;
     default:
       break;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "coding/coding_job.h"
+
 enum class RunEnd : uint8_t {
   CannotRead,
   Empty,
@@ -20,4 +22,4 @@ enum class RunEnd : uint8_t {
 
 // A completed run leaves exit code 0 and no line; every other end, exit code 1 and its line
 // (the latest one counts). A stopped run's output is put in place at the program's end.
-void NoteRunEnd(RunEnd end);
+void NoteRunEnd(RunEnd end, const CodingJob& job, const JobFiles& files);

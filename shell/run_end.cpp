@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The line on standard error for the end of a run.
-#include "coding/run_report.h"
+#include "shell/run_end.h"
 
-#include "coding/coding_run.h"
-#include "coding/file_info.h"
 #include "coding/password_key.h"
 #include "device/file_failure.h"
 #include "device/program.h"
-#include "screen/main_screen.h"
+#include "device/report.h"
 
 namespace {
 
@@ -29,21 +27,21 @@ constexpr NamedEnd NamedEnds[] = {
 
 // The bytes the output holds: the signature and the masked bytes when coding, the masked bytes
 // alone when decoding.
-int64_t OutputBytes(int64_t inputBytes) {
+int64_t OutputBytes(bool codes, int64_t inputBytes) {
   constexpr int64_t signature = sizeof Signature;
-  if (CodeMode()) return inputBytes + signature;
+  if (codes) return inputBytes + signature;
   return inputBytes > signature ? inputBytes - signature : 0;
 }
 
-void AppendStopped(EndLine& line) {
+void AppendStopped(EndLine& line, const CodingJob& job, const JobFiles& files) {
   AppendWords(line, "stopped with Close; ");
-  AppendName(line, OutputFile.Path);
+  AppendName(line, files.Output.Path);
   AppendWords(line, " holds ");
-  int64_t read = RunProgress.Position;
-  AppendNumber(line, OutputBytes(read));
-  if (SourceSizeKnown && read <= SourceSize) {
+  int64_t read = job.Done;
+  AppendNumber(line, OutputBytes(job.Codes, read));
+  if (job.Info.SizeKnown && read <= job.Info.Size) {
     AppendWords(line, " of ");
-    AppendNumber(line, OutputBytes(SourceSize));
+    AppendNumber(line, OutputBytes(job.Codes, job.Info.Size));
     AppendWords(line, " bytes");
   } else {
     AppendWords(line, " bytes; the input was not read to its end");
@@ -52,39 +50,39 @@ void AppendStopped(EndLine& line) {
 
 // An output written straight to a device or a pipe has sent its bytes already, those still in
 // its buffer aside: they are dropped with it.
-void AppendCancelled(EndLine& line) {
+void AppendCancelled(EndLine& line, const FileVar& output) {
   AppendWords(line, "cancelled with Esc; ");
-  AppendName(line, OutputFile.Path);
+  AppendName(line, output.Path);
   AppendWords(line, " got ");
-  AppendNumber(line, OutputFile.Sent);
+  AppendNumber(line, output.Sent);
   AppendWords(line, " bytes, not the whole output");
 }
 
-bool AppendNamedEnd(EndLine& line, RunEnd end) {
+bool AppendNamedEnd(EndLine& line, RunEnd end, const JobFiles& files) {
   for (const NamedEnd& named : NamedEnds) {
     if (named.End != end) continue;
     AppendWords(line, named.Before);
-    AppendName(line, named.Output ? OutputFile.Path : InputFile.Path);
+    AppendName(line, named.Output ? files.Output.Path : files.Input.Path);
     AppendWords(line, named.After);
     return true;
   }
   return false;
 }
 
-void AppendEnd(EndLine& line, RunEnd end) {
-  if (end == RunEnd::Cancelled && !OutputFile.Placing && !OutputFile.Regular) {
-    AppendCancelled(line);
+void AppendEnd(EndLine& line, RunEnd end, const CodingJob& job, const JobFiles& files) {
+  if (end == RunEnd::Cancelled && job.OutputDirect) {
+    AppendCancelled(line, files.Output);
     return;
   }
-  if (AppendNamedEnd(line, end)) return;
+  if (AppendNamedEnd(line, end, files)) return;
   if (end == RunEnd::CannotRead || end == RunEnd::CannotWrite) AppendFileFailure(line);
   if (end == RunEnd::NoPassword) AppendWords(line, "the password is empty");
-  if (end == RunEnd::Stopped) AppendStopped(line);
+  if (end == RunEnd::Stopped) AppendStopped(line, job, files);
 }
 
 }  // namespace
 
-void NoteRunEnd(RunEnd end) {
+void NoteRunEnd(RunEnd end, const CodingJob& job, const JobFiles& files) {
   if (ParameterCount() != 4) return;
   if (end == RunEnd::Completed) {
     ClearEndReport();
@@ -92,6 +90,6 @@ void NoteRunEnd(RunEnd end) {
   }
   if (end == RunEnd::Stopped) KeepOutputsAtEnd();
   EndLine line = StartEndLine();
-  AppendEnd(line, end);
+  AppendEnd(line, end, job, files);
   ReportAtEnd(line);
 }
