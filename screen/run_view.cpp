@@ -2,9 +2,9 @@
 // The run's status line, progress bar and Close button.
 #include "screen/run_view.h"
 
-#include "device/mouse.h"
 #include "screen/main_screen.h"
 #include "screen/status_line.h"
+#include "widgets/hit_area.h"
 
 void ShowRunStart(const char* message, int64_t total) {
   ShowStatusMessage(message);
@@ -27,14 +27,11 @@ int64_t ShowRunProgress(bool sizeKnown, int64_t& total, int64_t done) {
 // A click needs the pointer over the button, so the click test is asked only then.
 bool PollCloseDuringRun() {
   PushButton& close = CloseButton;
-  uint16_t right = static_cast<uint16_t>(close.X + close.Width + 1);
-  uint16_t bottom = static_cast<uint16_t>(close.Y + close.Height + 1);
-  uint16_t left = static_cast<uint16_t>(close.X);
-  uint16_t top = static_cast<uint16_t>(close.Y);
-  bool over = MouseOver(left, top, right, bottom);
+  CellArea area = Grown(FrameArea(close.X, close.Y, close.Width, close.Height), 1, 1);
+  bool over = PointerOver(area);
   close.Color = over ? 12 : 15;
   DrawBlueButton(close);
-  return over && MouseClicked(left, top, right, bottom, 1);
+  return over && LeftClicked(area);
 }
 
 void ShowOutputRefused(const char* message) {
