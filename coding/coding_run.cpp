@@ -13,7 +13,9 @@
 #include "device/file_identity.h"
 #include "device/keys.h"
 #include "device/mouse.h"
+#include "device/pacing.h"
 #include "device/program.h"
+#include "device/program/runtime_error.h"
 #include "device/report.h"
 #include "screen/exit_screen.h"
 #include "screen/main_screen.h"
@@ -23,6 +25,27 @@ FileVar OutputFile;
 uint8_t RunKey = 0;
 
 namespace {
+
+// A file call that fails takes the fatal path at once.
+inline uint8_t InputByte() {
+  uint8_t byte = 0;
+  if (int code = ReadByte(InputFile, byte)) EndWithRuntimeError(code);
+  return byte;
+}
+
+inline void OutputByte(uint8_t byte) {
+  if (int code = WriteByte(OutputFile, byte)) EndWithRuntimeError(code);
+}
+
+inline bool InputAtEnd() {
+  bool atEnd = true;
+  if (int code = AtEndOfFile(InputFile, atEnd)) EndWithRuntimeError(code);
+  return atEnd;
+}
+
+void CloseChecked(FileVar& file) {
+  if (int code = CloseFile(file)) EndWithRuntimeError(code);
+}
 
 // ---- Messages -----------------------------------------------------------------------------
 
@@ -43,9 +66,9 @@ constexpr const char* CancelledMessage = "Anulowano            ";
 bool InputCarriesSignature() {
   uint8_t head[3];
   int count = 0;
-  while (count < 3 && !AtEndOfFile(InputFile))
-    head[count++] = ReadByte(InputFile);
-  ReadFromStart(InputFile);
+  while (count < 3 && !InputAtEnd())
+    head[count++] = InputByte();
+  if (int code = ReadFromStart(InputFile)) EndWithRuntimeError(code);
   return CarriesSignature(head, count);
 }
 
@@ -62,7 +85,7 @@ bool SignatureRuleHolds() {
 // first read gives nothing.
 bool InputIsEmpty() {
   if (SourceSizeKnown) return false;
-  bool empty = AtEndOfFile(InputFile);
+  bool empty = InputAtEnd();
   if (empty) NoteRunEnd(RunEnd::Empty);
   return empty;
 }
@@ -94,7 +117,8 @@ bool CreateOutput() {
 // the input only once it is read, but a run that would do so is refused all the same.
 bool OpenOutputIsNotInput() {
   if (!SameOpenFile(InputFile, OutputFile)) return true;
-  DiscardFile(OutputFile);
+  PresentNow();  // what came before shows while the system drops the file's pages
+  if (int code = DiscardFile(OutputFile)) EndWithRuntimeError(code);
   NoteRunEnd(RunEnd::SameFile);
   return RefuseOutput();
 }
@@ -161,8 +185,8 @@ bool RunMayStart() {
 
 // The input first: once the output is in place nothing may fail any more.
 void CloseRunFiles() {
-  if (InputFile.Open) CloseFile(InputFile);
-  if (OutputFile.Open) CloseFile(OutputFile);
+  if (InputFile.Open) CloseChecked(InputFile);
+  if (OutputFile.Open) CloseChecked(OutputFile);
 }
 
 // The Close button answers one column further right and one row further down than its frame.
@@ -194,11 +218,11 @@ inline bool PassAnswered() {
 }
 
 inline bool PassGoesOn() {
-  return PassAnswered() && !AtEndOfFile(InputFile);
+  return PassAnswered() && !InputAtEnd();
 }
 
 inline void MaskOneByte(uint8_t mask) {
-  WriteByte(OutputFile, TransformByte(ReadByte(InputFile), mask));
+  OutputByte(TransformByte(InputByte(), mask));
   AdvanceProgress();
 }
 
@@ -232,10 +256,10 @@ void MaskQuietPasses(uint8_t mask) {
 void SignaturePass() {
   if (CodeMode()) {
     for (uint8_t letter : Signature)
-      WriteByte(OutputFile, letter);
+      OutputByte(letter);
     return;
   }
-  ReadByte(InputFile);
+  InputByte();
   ++RunProgress.Position;
 }
 
@@ -258,7 +282,7 @@ void RunLoop(uint8_t mask) {
 // Close answering between them, so that putting it in place waits for little.
 void DrainOutput() {
   while (RunKey != KeyEsc && WriteBackPending(OutputFile)) {
-    SettleWriteBack(OutputFile);
+    if (int code = SettleWriteBack(OutputFile)) EndWithRuntimeError(code);
     PassAnswered();
   }
 }
@@ -275,7 +299,8 @@ void FinishRun() {
     RunProgress.Position = 0;
     DrawProgressBar(RunProgress);
     DrawLabel(StatusLine);
-    DiscardFile(OutputFile);
+    PresentNow();  // what came before shows while the system drops the file's pages
+    if (int code = DiscardFile(OutputFile)) EndWithRuntimeError(code);
     CloseRunFiles();
   } else {
     CloseRunFiles();
@@ -283,6 +308,7 @@ void FinishRun() {
     ShowAllRead();
     StatusLine.Text = StrOf(CompletedMessage);
     DrawLabel(StatusLine);
+    if (ReplacedFileHeld()) PresentNow();
     ReleaseReplacedFile();
   }
   if (ParameterCount() == 4) ShowExitScreen();
@@ -306,7 +332,7 @@ void RunCoding() {
     return;
   }
   if (!RunMayStart()) {
-    CloseFile(InputFile);
+    CloseChecked(InputFile);
     return;
   }
   RunKey = 0;

@@ -2,6 +2,7 @@
 // Source file information: name, size, attributes, time and date of the input file.
 #include "coding/file_info.h"
 
+#include "device/program/runtime_error.h"
 #include "device/streams.h"
 #include "screen/main_screen.h"
 #include "screen/status_line.h"
@@ -100,7 +101,10 @@ bool ShowFileInfo(const Str& inputPath) {
     return false;
   }
   bool stream = ReadAsStream(InputFile);
-  SourceSize = stream ? 0 : FileLength(InputFile);
+  SourceSize = 0;
+  if (!stream) {
+    if (int code = FileLength(InputFile, SourceSize)) EndWithRuntimeError(code);
+  }
   SourceSizeKnown = SourceSize > 0;
   DrawInfoLine(NameLabel, 10, Joined("Nazwa: ", FileNameOfPath(inputPath)));
   DrawInfoLine(SizeLabel, 12, stream ? UnknownSizeLineText() : SizeLineText(SourceSize));

@@ -14,6 +14,7 @@
 #include "device/files.h"
 #include "device/input.h"
 #include "device/pacing.h"
+#include "device/program/runtime_error.h"
 #include "device/report.h"
 #include "device/terminal.h"
 #include "device/wait.h"
@@ -132,7 +133,8 @@ void EndProgram(int exitCode) {
   if (!keep && OutputsOpen()) PresentNow();
   OutputsKept = false;  // a failure while placing them ends with its own code and drops them
   if (keep) {
-    CloseOpenOutputs();
+    int code = CloseOpenOutputs();
+    if (code != 0) EndWithRuntimeError(code);
   } else {
     DropOutputsNow();
   }

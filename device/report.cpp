@@ -13,7 +13,6 @@ namespace {
 EndLine EndReport;
 bool EndReportKept = false;
 bool EndFailed = false;
-bool ScreenWithheld = false;
 
 // Room is kept for the line end.
 void AppendByte(EndLine& line, char byte) {
@@ -115,12 +114,4 @@ int OrdinaryEndCode() {
 void WriteEndReport() {
   if (EndReportKept) WriteLine(2, EndReport);
   EndReportKept = false;
-}
-
-void WithholdFinalScreen() {
-  ScreenWithheld = true;
-}
-
-bool FinalScreenWithheld() {
-  return ScreenWithheld;
 }

@@ -44,17 +44,7 @@ constexpr int64_t QuietRunMicros = 200000;
 // program's passes go on.
 constexpr int64_t LookByteLimit = 1 << 20;
 
-uint32_t FileActivity = 0;
-
 }  // namespace
-
-void NoteFileActivity() {
-  FileActivity++;
-}
-
-uint32_t FileActivityCount() {
-  return FileActivity;
-}
 
 // ---- Signals ----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "device/files/activity.h"
 #include "device/input.h"
 
 // The decoder's state for the terminal's input: the keyboard, the mouse driver and the test
@@ -31,8 +32,3 @@ void SleepMs(int ms);
 void AskToEnd();
 // The mouse driver read the buttons: a release held back for its press may go at the next read.
 void NoteButtonsRead();
-
-// Each time a file's buffer is filled or written out: a sign that a run is moving, which keeps
-// the pass's end from the idle wait.
-void NoteFileActivity();
-uint32_t FileActivityCount();

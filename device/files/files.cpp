@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // File services over POSIX.
 //
-// Sections: error codes; calls retried after a signal; paths; code locations; open writers;
-// calls that may wait; opening; finding an output's place; the rights over an older file;
-// creating an output; reading and writing; putting an output in place; closing and dropping;
-// names and stamps; the fatal path.
+// Sections: error codes; paths; failing operations; open writers; opening; finding an output's
+// place; the rights over an older file; creating an output; reading and writing; putting an
+// output in place; closing and dropping; names and stamps.
 //
 // Each file reads and writes through its own buffer, so the program's one-byte calls are not
 // each a system call. A write the system refuses is reported at the call that sends the
@@ -18,7 +17,7 @@
 // Done means on the disk: the output's bytes are synced before its name is made to point at
 // them, and its directory after, so that a power loss at any moment leaves either the older
 // file or the new one whole under the name, and the new one once the run has said so.
-#include "device/files.h"
+#include "device/files/files.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -28,23 +27,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "device/console.h"
-#include "device/file_failure.h"
-#include "device/file_identity.h"
-#include "device/pacing.h"
-#include "device/program.h"
-#include "device/report.h"
-#include "device/retried.h"
-#include "device/streams.h"
-#include "device/terminal.h"
-#include "device/wait.h"
+#include "device/base/retried.h"
+#include "device/files/activity.h"
+#include "device/files/failure.h"
+#include "device/files/identity.h"
+#include "device/files/streams.h"
+#include "device/files/waiting.h"
 
 enum class Direction { Reading, Writing };
 
@@ -105,20 +99,11 @@ static int CodeOfErrno(int error, const Str& path, Direction direction) {
   return ErrorHardwareFailure;
 }
 
-// ---- Code locations of the fatal path -------------------------------------------------------
+// ---- Failing operations -------------------------------------------------------------------
 
-// The location a runtime error names: one per operation, so that a report tells which call
-// failed.
-enum class Operation : uint8_t { Program, Read, Write, EndTest, Length, Close, Erase };
-
-static const uint16_t OperationOffsets[] = {0x0000, 0x0A12, 0x0B34, 0x0C56, 0x0D78, 0x0E9A, 0x0FBC};
-constexpr uint16_t CodeSegment = 0x0001;
-
-static Operation FailingOperation = Operation::Program;
-
-[[noreturn]] static void FailIn(Operation operation, int code) {
-  FailingOperation = operation;
-  FatalIoError(code);
+// A call that gives a runtime error names its operation; a break names none.
+static int Failed(FileOperation operation, int code) {
+  return code == 0 || code == ErrorBroken ? code : NoteFailingOperation(operation, code);
 }
 
 // ---- Open writers -------------------------------------------------------------------------
@@ -139,60 +124,6 @@ static void RememberWriter(FileVar& file) {
 static void ForgetWriter(FileVar& file) {
   for (FileVar*& slot : OpenWriters)
     if (slot == &file) slot = nullptr;
-}
-
-// ---- Calls that may wait ------------------------------------------------------------------
-
-// A read or write of a pipe or a slow device can wait for ever, and a restarted call would wait
-// again after a break signal. So while one is under way the break ends the program from its
-// handler; a break that came just before is acted on here.
-static void EnterWait() {
-  FileCallWaiting = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (BreakSignal) {
-    FileCallWaiting = 0;
-    RunBreak();
-  }
-}
-
-static void LeaveWait() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  FileCallWaiting = 0;
-}
-
-static ssize_t ReadWaiting(int handle, uint8_t* bytes, size_t count) {
-  EnterWait();
-  ssize_t result = read(handle, bytes, count);
-  LeaveWait();
-  return result;
-}
-
-static ssize_t WriteWaiting(int handle, const uint8_t* bytes, size_t count) {
-  EnterWait();
-  ssize_t result = write(handle, bytes, count);
-  LeaveWait();
-  return result;
-}
-
-// A close of a file on a network can wait too. It is not repeated after EINTR: the handle is
-// gone either way.
-static int CloseWaiting(int handle) {
-  EnterWait();
-  int result = close(handle);
-  LeaveWait();
-  return result;
-}
-
-// Syncing a large output waits for the disk; a break ends it as any other wait. The whole
-// file system is synced where the output's directory cannot be opened. Gives 0 or errno.
-static int SyncWaiting(int handle, bool wholeSystem) {
-  int result = 0;
-  do {
-    EnterWait();
-    result = wholeSystem ? syncfs(handle) : fsync(handle);
-    LeaveWait();
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
 }
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -833,29 +764,42 @@ int CreateFile(FileVar& file) {
 }
 // ---- Reading and writing ------------------------------------------------------------------
 
-// Reads the next piece into the buffer and gives its size, 0 at the end of the file.
-static uint32_t Refill(FileVar& file) {
-  uint32_t kept = BytesKeptBeforeRefill(file);
+// Reads the next piece into the buffer; size is its length, 0 at the end of the file. 0 or the
+// code.
+static int Refill(FileVar& file, uint32_t& size) {
+  size = 0;
+  uint32_t kept = 0;
+  if (BytesKeptBeforeRefill(file, kept) != 0) return ErrorBroken;
+  bool stream = ReadAsStream(file);
   ssize_t count = 0;
   do {
-    count = ReadWaiting(file.Handle, file.Buffer + kept, FileBufferSize - kept);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
+    count = ReadWaiting(file.Handle, file.Buffer + kept, FileBufferSize - kept, stream);
+  } while (count < 0 && errno == EINTR && !BreakPending());
+  if (count < 0 && errno == EINTR) return ErrorBroken;
+  if (count < 0)
+    return Failed(FileOperation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
   NoteFileActivity();
   if (kept == 0 && file.Filled > 0) file.HoldsStart = false;  // the start is read over
   file.Next = kept;
   file.Filled = kept + static_cast<uint32_t>(count);
-  return static_cast<uint32_t>(count);
+  size = static_cast<uint32_t>(count);
+  return 0;
 }
 
 // Sends the buffered bytes; the error code, 0 when all were stored. A failure drops what is
-// left, so that nothing tries to store it a second time.
+// left, so that nothing tries to store it a second time. An output that is no file of its own
+// (a pipe, a device) is waited for first.
 static int Flush(FileVar& file) {
+  bool stream = !file.Placing && !file.Regular;
   uint32_t sent = 0;
   int code = 0;
   while (sent < file.Next) {
-    ssize_t count = WriteWaiting(file.Handle, file.Buffer + sent, file.Next - sent);
-    if (count < 0 && errno == EINTR) continue;
+    ssize_t count = WriteWaiting(file.Handle, file.Buffer + sent, file.Next - sent, stream);
+    if (count < 0 && errno == EINTR && !BreakPending()) continue;
+    if (count < 0 && errno == EINTR) {
+      code = ErrorBroken;
+      break;
+    }
     if (count <= 0) {
       code = CodeOfErrno(count < 0 ? errno : ENOSPC, file.Path, Direction::Writing);
       break;
@@ -868,50 +812,62 @@ static int Flush(FileVar& file) {
   return code;
 }
 
-static void RequireOpen(FileVar& file, Operation operation) {
-  if (!file.Open) FailIn(operation, ErrorNotOpen);
+static int RequireOpen(const FileVar& file, FileOperation operation) {
+  return file.Open ? 0 : Failed(operation, ErrorNotOpen);
 }
 
-uint8_t ReadByteRefill(FileVar& file) {
-  RequireOpen(file, Operation::Read);
-  if (file.Writing) FailIn(Operation::Read, ErrorNotOpenForInput);
-  if (Refill(file) == 0) FailIn(Operation::Read, ErrorReadPastEnd);
-  return file.Buffer[file.Next++];
+static int RequireReading(const FileVar& file, FileOperation operation) {
+  int code = RequireOpen(file, operation);
+  if (code == 0 && file.Writing) code = Failed(operation, ErrorNotOpenForInput);
+  return code;
 }
 
-bool AtEndOfFileRefill(FileVar& file) {
-  RequireOpen(file, Operation::EndTest);
-  if (file.Writing) FailIn(Operation::EndTest, ErrorNotOpenForInput);
-  return Refill(file) == 0;
+int ReadByteRefill(FileVar& file, uint8_t& byte) {
+  uint32_t size = 0;
+  int code = RequireReading(file, FileOperation::Read);
+  if (code == 0) code = Refill(file, size);
+  if (code == 0 && size == 0) code = Failed(FileOperation::Read, ErrorReadPastEnd);
+  if (code == 0) byte = file.Buffer[file.Next++];
+  return code;
 }
 
-void ReadFromStart(FileVar& file) {
-  RequireOpen(file, Operation::Read);
-  if (file.Writing) FailIn(Operation::Read, ErrorNotOpenForInput);
+int AtEndOfFileRefill(FileVar& file, bool& atEnd) {
+  uint32_t size = 0;
+  int code = RequireReading(file, FileOperation::EndTest);
+  if (code == 0) code = Refill(file, size);
+  atEnd = size == 0;
+  return code;
+}
+
+int ReadFromStart(FileVar& file) {
+  int code = RequireReading(file, FileOperation::Read);
+  if (code != 0) return code;
   if (file.HoldsStart) {
     file.Next = 0;
-    return;
+    return 0;
   }
   if (lseek(file.Handle, 0, SEEK_SET) < 0)
-    FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
+    return Failed(FileOperation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
   file.Next = 0;
   file.Filled = 0;
   file.HoldsStart = true;
+  return 0;
 }
 
 // ---- Writing back -------------------------------------------------------------------------
 
 // Asks the device for a range of the output. A device error is a write fault; a file system
-// that cannot do this (or a kernel) is simply not asked again.
-static void SyncRange(FileVar& file, int64_t from, int64_t count, unsigned int flags) {
+// that cannot do this (or a kernel) is simply not asked again. 0 or the code.
+static int SyncRange(FileVar& file, int64_t from, int64_t count, unsigned int flags) {
   int result = 0;
   do {
     result = sync_file_range(file.Handle, from, count, flags);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return;
+  if (result == 0) return 0;
   if (errno == EIO || errno == ENOSPC || errno == EDQUOT)
-    FailIn(Operation::Write, CodeOfErrno(errno, file.Path, Direction::Writing));
+    return Failed(FileOperation::Write, CodeOfErrno(errno, file.Path, Direction::Writing));
   file.WritesBack = false;
+  return 0;
 }
 
 constexpr unsigned int WaitForRange =
@@ -919,55 +875,61 @@ constexpr unsigned int WaitForRange =
 
 // Each completed window is sent to the device, and the one before it waited for, so that two
 // at most are under way.
-static void WriteBackWindows(FileVar& file) {
-  while (file.WritesBack && file.Sent - file.BackStarted >= WriteBackWindow) {
-    SyncRange(file, file.BackStarted, WriteBackWindow, SYNC_FILE_RANGE_WRITE);
+static int WriteBackWindows(FileVar& file) {
+  int code = 0;
+  while (code == 0 && file.WritesBack && file.Sent - file.BackStarted >= WriteBackWindow) {
+    code = SyncRange(file, file.BackStarted, WriteBackWindow, SYNC_FILE_RANGE_WRITE);
     file.BackStarted += WriteBackWindow;
-    if (file.WritesBack && file.BackStarted - file.BackSettled > WriteBackWindow) {
-      SyncRange(file, file.BackSettled, WriteBackWindow, WaitForRange);
+    if (code == 0 && file.WritesBack && file.BackStarted - file.BackSettled > WriteBackWindow) {
+      code = SyncRange(file, file.BackSettled, WriteBackWindow, WaitForRange);
       file.BackSettled += WriteBackWindow;
     }
   }
+  return code;
 }
 
-static void SendBuffer(FileVar& file) {
-  int code = Flush(file);
-  if (code != 0) FailIn(Operation::Write, code);
-  WriteBackWindows(file);
+static int SendBuffer(FileVar& file) {
+  int code = Failed(FileOperation::Write, Flush(file));
+  return code != 0 ? code : WriteBackWindows(file);
 }
 
 bool WriteBackPending(const FileVar& file) {
   return file.Open && file.WritesBack && (file.Next > 0 || file.BackSettled < file.Sent);
 }
 
-void SettleWriteBack(FileVar& file) {
-  RequireOpen(file, Operation::Write);
-  if (file.Next > 0) SendBuffer(file);
-  if (file.WritesBack && file.BackStarted < file.Sent) {
-    SyncRange(file, file.BackStarted, file.Sent - file.BackStarted, SYNC_FILE_RANGE_WRITE);
+int SettleWriteBack(FileVar& file) {
+  int code = RequireOpen(file, FileOperation::Write);
+  if (code == 0 && file.Next > 0) code = SendBuffer(file);
+  if (code == 0 && file.WritesBack && file.BackStarted < file.Sent) {
+    code = SyncRange(file, file.BackStarted, file.Sent - file.BackStarted, SYNC_FILE_RANGE_WRITE);
     file.BackStarted = file.Sent;
   }
+  if (code != 0) return code;
   int64_t count = file.Sent - file.BackSettled;
   if (count > WriteBackWindow) count = WriteBackWindow;
-  if (file.WritesBack && count > 0) SyncRange(file, file.BackSettled, count, WaitForRange);
+  if (file.WritesBack && count > 0) code = SyncRange(file, file.BackSettled, count, WaitForRange);
   file.BackSettled += count;
+  return code;
 }
 
-void WriteByteFlush(FileVar& file, uint8_t byte) {
-  RequireOpen(file, Operation::Write);
-  if (!file.Writing) FailIn(Operation::Write, ErrorNotOpenForOutput);
-  SendBuffer(file);
-  file.Buffer[file.Next++] = byte;
+int WriteByteFlush(FileVar& file, uint8_t byte) {
+  int code = RequireOpen(file, FileOperation::Write);
+  if (code == 0 && !file.Writing) code = Failed(FileOperation::Write, ErrorNotOpenForOutput);
+  if (code == 0) code = SendBuffer(file);
+  if (code == 0) file.Buffer[file.Next++] = byte;
+  return code;
 }
 
-int64_t FileLength(FileVar& file) {
-  RequireOpen(file, Operation::Length);
+int FileLength(FileVar& file, int64_t& length) {
+  length = 0;
+  int code = RequireOpen(file, FileOperation::Length);
+  if (code != 0) return code;
   struct stat info {};
   if (Retried(fstat, file.Handle, &info) != 0)
-    FailIn(Operation::Length, CodeOfErrno(errno, file.Path, Direction::Reading));
-  int64_t length = info.st_size;
+    return Failed(FileOperation::Length, CodeOfErrno(errno, file.Path, Direction::Reading));
+  length = info.st_size;
   if (file.Writing) length += file.Next;  // appended, not yet sent
-  return length;
+  return 0;
 }
 
 // ---- Putting an output in place -----------------------------------------------------------
@@ -976,21 +938,26 @@ int64_t FileLength(FileVar& file) {
 // screen shows what came after (a large file takes it a while); -1 for none.
 static int ReplacedHandle = -1;
 
+bool ReplacedFileHeld() {
+  return ReplacedHandle >= 0;
+}
+
+void ReleaseReplacedFile() {
+  if (ReplacedHandle < 0) return;
+  close(ReplacedHandle);
+  ReplacedHandle = -1;
+}
+
 static void HoldReplaced(FileVar& file) {
   ReleaseReplacedFile();
   ReplacedHandle = file.Replaces;
   file.Replaces = -1;
 }
 
-void ReleaseReplacedFile() {
-  if (ReplacedHandle < 0) return;
-  PresentNow();
-  close(ReplacedHandle);
-  ReplacedHandle = -1;
-}
-
-[[noreturn]] static void FailPlacing(FileVar& file, int error) {
-  FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
+// The code of a failure while placing, from errno or ErrorBroken.
+static int FailedPlacing(FileVar& file, int error) {
+  if (error == ErrorBroken) return error;
+  return Failed(FileOperation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
 
 // From the moment the output has its name, a break leaves it there and says so.
@@ -999,43 +966,45 @@ static void NotePlaced(FileVar& file, bool whole) {
   Placed = whole;
 }
 
-static void CloseForPlacing(FileVar& file) {
+static int CloseForPlacing(FileVar& file) {
   int handle = file.Handle;
   file.Handle = -1;  // gone, whatever close() says
-  if (CloseWaiting(handle) != 0 && errno != EINTR) FailPlacing(file, errno);
+  int error = CloseWaiting(handle);
+  return error == 0 ? 0 : FailedPlacing(file, error);
 }
 
 // The output, closed under its hidden name, takes its own name at one stroke.
-static void RenameOverTarget(FileVar& file, bool whole) {
-  CloseForPlacing(file);
+static int RenameOverTarget(FileVar& file, bool whole) {
+  int code = CloseForPlacing(file);
+  if (code != 0) return code;
   if (Retried(renameat, file.Directory, static_cast<const char*>(file.Scratch), file.Directory,
               static_cast<const char*>(file.Name)) != 0)
-    FailPlacing(file, errno);
+    return FailedPlacing(file, errno);
   file.Scratch[0] = '\0';
   NotePlaced(file, whole);
   HoldReplaced(file);
+  return 0;
 }
 
 // A free name takes the file by a link. A taken one is replaced at one stroke: the file is
 // linked under a hidden name only now, closed and renamed over the old one at once.
-static void PlaceUnnamed(FileVar& file, bool whole) {
+static int PlaceUnnamed(FileVar& file, bool whole) {
   if (LinkHandle(file.Handle, file.Directory, file.Name)) {
     NotePlaced(file, whole);
     int handle = file.Handle;
     file.Handle = -1;
-    if (CloseWaiting(handle) != 0 && errno != EINTR) {
-      int error = errno;
+    int error = CloseWaiting(handle);
+    if (error != 0 && error != ErrorBroken) {
       unlinkat(file.Directory, file.Name, 0);  // the name was free a moment ago: this is the
                                                // output, not known to be whole
       Placed = false;
-      FailPlacing(file, error);
     }
-    return;
+    return error == 0 ? 0 : FailedPlacing(file, error);
   }
-  if (errno != EEXIST) FailPlacing(file, errno);
+  if (errno != EEXIST) return FailedPlacing(file, errno);
   int error = LinkUnderScratch(file, file.Handle);
-  if (error != 0) FailPlacing(file, error);
-  RenameOverTarget(file, whole);
+  if (error != 0) return FailedPlacing(file, error);
+  return RenameOverTarget(file, whole);
 }
 
 // The permission bits (and the access ACL of an older file) that keep others out of the output
@@ -1049,32 +1018,31 @@ static int GiveFinalMode(FileVar& file) {
 
 // The name made lasting; it is in place already, so a failure here is a runtime error with the
 // output whole under its name.
-static void SyncName(FileVar& file) {
+static int SyncName(FileVar& file) {
   int error = SyncWaiting(file.Syncs, file.SyncsSystem);
-  if (error == 0) return;
+  if (error == 0 || error == ErrorBroken) return error;
   int code = CodeOfErrno(error, file.Path, Direction::Writing);
   ExplainFileFailure("the output is in place, but its name may not outlast a power loss");
-  FailIn(Operation::Close, code);
+  return Failed(FileOperation::Close, code);
 }
 
 // Every byte and the final mode on the disk before the name points at them, the name on the
 // disk before anything says the run is done. A failure before the name is made leaves the
-// older file as it was.
-static void PlaceOutput(FileVar& file, bool whole) {
-  int code = Flush(file);
-  if (code != 0) FailIn(Operation::Close, code);
+// older file as it was, and the output for the program's end to drop.
+static int PlaceOutput(FileVar& file, bool whole) {
+  int code = Failed(FileOperation::Close, Flush(file));
+  if (code != 0) return code;
   int error = GiveFinalMode(file);
   if (error == 0) error = SyncWaiting(file.Handle, false);
-  if (error != 0) FailPlacing(file, error);
-  if (file.Unnamed) {
-    PlaceUnnamed(file, whole);
-  } else {
-    RenameOverTarget(file, whole);
-  }
+  if (error != 0) return FailedPlacing(file, error);
+  code = file.Unnamed ? PlaceUnnamed(file, whole) : RenameOverTarget(file, whole);
+  if (code != 0) return code;
   ForgetWriter(file);  // in place: no end drops it any more
-  SyncName(file);
+  code = SyncName(file);
+  if (code != 0) return code;
   ReleasePlace(file);
   MarkClosed(file);
+  return 0;
 }
 
 bool OutputPlaced(Str& path) {
@@ -1120,15 +1088,13 @@ void DropOutputsNow() {
 
 // An output put in place at the program's end holds what the run wrote so far, not known to
 // be all of it.
-void CloseOpenOutputs() {
+int CloseOpenOutputs() {
   for (FileVar* writer : OpenWriters) {
     if (writer == nullptr || !writer->Open) continue;
-    if (writer->Placing) {
-      PlaceOutput(*writer, false);
-    } else {
-      CloseFile(*writer);
-    }
+    int code = writer->Placing ? PlaceOutput(*writer, false) : CloseFile(*writer);
+    if (code != 0) return code;
   }
+  return 0;
 }
 
 bool OutputsOpen() {
@@ -1138,7 +1104,7 @@ bool OutputsOpen() {
 }
 
 // Flushes and closes a file written directly or read; the first error code, 0 when all went
-// well.
+// well. A break leaves the file open, for the program's end to drop.
 static int CloseDirect(FileVar& file) {
   if (ParkStream(file)) {
     MarkClosed(file);
@@ -1148,48 +1114,44 @@ static int CloseDirect(FileVar& file) {
   // Standard output as a regular file is on the disk before the run says it is done.
   if (code == 0 && file.Regular) {
     int error = SyncWaiting(file.Handle, false);
-    if (error != 0) code = CodeOfErrno(error, file.Path, Direction::Writing);
+    code = error == 0 || error == ErrorBroken ? error
+                                              : CodeOfErrno(error, file.Path, Direction::Writing);
   }
-  if (CloseWaiting(file.Handle) != 0 && code == 0 && errno != EINTR)
-    code = CodeOfErrno(errno, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
+  if (code == ErrorBroken) return code;
+  int error = CloseWaiting(file.Handle);
+  if (error == ErrorBroken) return error;
+  if (error != 0 && code == 0)
+    code = CodeOfErrno(error, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
   ForgetWriter(file);
   MarkClosed(file);
   return code;
 }
 
-// A file opened again without being closed first: an output is dropped, not put in place.
+// A file opened again without being closed first: an output is dropped, not put in place; so
+// is one written directly that a break kept from closing.
 static void CloseQuietly(FileVar& file) {
   if (file.Placing) {
     DropOutput(file);
     return;
   }
-  CloseDirect(file);
+  if (CloseDirect(file) == ErrorBroken && file.Open && file.Writing) DropOutput(file);
 }
 
-void CloseFile(FileVar& file) {
-  RequireOpen(file, Operation::Close);
-  if (file.Placing) {
-    PlaceOutput(file, true);
-    return;
-  }
-  int code = CloseDirect(file);
-  if (code != 0) FailIn(Operation::Close, code);
+int CloseFile(FileVar& file) {
+  int code = RequireOpen(file, FileOperation::Close);
+  if (code != 0) return code;
+  if (file.Placing) return PlaceOutput(file, true);
+  return Failed(FileOperation::Close, CloseDirect(file));
 }
 
-void EraseFile(FileVar& file) {
-  PathText text = CPath(file.Path);
-  if (Retried(unlink, static_cast<const char*>(text.Chars)) != 0)
-    FailIn(Operation::Erase, CodeOfErrno(errno, file.Path, Direction::Writing));
-}
-
-void DiscardFile(FileVar& file) {
-  RequireOpen(file, Operation::Close);
-  PresentNow();  // what came before shows while the system drops the file's pages
+int DiscardFile(FileVar& file) {
+  int code = RequireOpen(file, FileOperation::Close);
+  if (code != 0) return code;
   if (file.Writing) {
     DropOutput(file);
-  } else {
-    CloseDirect(file);
+    return 0;
   }
+  return CloseDirect(file) == ErrorBroken ? ErrorBroken : 0;
 }
 
 // ---- Names and stamps ---------------------------------------------------------------------
@@ -1260,39 +1222,4 @@ DateTime UnpackStamp(uint32_t stamp) {
   result.Minute = static_cast<uint16_t>((time >> 5) & 63);
   result.Second = static_cast<uint16_t>(2 * (time & 31));
   return result;
-}
-
-// ---- The fatal path ----------------------------------------------------------------------
-
-static void AppendHex(Str& text, uint16_t value) {
-  static const char Digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4)
-    AppendChar(text, static_cast<uint8_t>(Digits[(value >> shift) & 15]));
-}
-
-// "Runtime error NNN at XXXX:XXXX.", the same words on the screen and on standard error.
-static Str RuntimeErrorText(int code) {
-  Str text = StrOf("Runtime error ");
-  int shown = code < 0 ? 0 : code % 1000;
-  AppendChar(text, static_cast<uint8_t>('0' + shown / 100));
-  AppendChar(text, static_cast<uint8_t>('0' + shown / 10 % 10));
-  AppendChar(text, static_cast<uint8_t>('0' + shown % 10));
-  AppendStr(text, " at ");
-  AppendHex(text, CodeSegment);
-  AppendChar(text, ':');
-  AppendHex(text, OperationOffsets[static_cast<int>(FailingOperation)]);
-  AppendChar(text, '.');
-  return text;
-}
-
-void WriteRuntimeError(int code) {
-  WriteText(RuntimeErrorText(code));
-  WriteChar(13);
-  WriteChar(10);
-}
-
-void FatalIoError(int code) {
-  WriteRuntimeError(code);
-  ReportRuntimeError(RuntimeErrorText(code), code);
-  EndProgram(code);
 }
