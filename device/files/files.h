@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "device/files/stamps.h"
 #include "device/str.h"
 
 // A block of 1 MiB: on ext4 and tmpfs larger blocks gain nothing, smaller ones cost calls.
@@ -18,14 +19,6 @@ constexpr int FileBufferSize = 1 << 20;
 // An output's bytes are sent to the device in windows of this size while the run goes, the
 // window before waited on, so that few dirty pages pile up and the final sync has little left.
 constexpr int64_t WriteBackWindow = 4 << 20;
-
-// Attribute word bits.
-constexpr uint16_t AttrReadOnly = 1;
-constexpr uint16_t AttrHidden = 2;
-constexpr uint16_t AttrSystem = 4;
-constexpr uint16_t AttrVolume = 8;
-constexpr uint16_t AttrDirectory = 16;
-constexpr uint16_t AttrArchive = 32;
 
 // Room for one component of a name (the system's limit and its end), and for a link's text.
 constexpr int NameCapacity = 256;
@@ -85,9 +78,11 @@ struct FileVar {
   uint8_t Buffer[FileBufferSize];
 };
 
-struct DateTime {
-  uint16_t Year, Month, Day, Hour, Minute, Second;
+// A path as the system takes it, ended by a zero byte.
+struct PathText {
+  char Chars[StrCapacity + 1];
 };
+PathText CPath(const Str& path);
 
 // The whole path is kept; the file is left closed.
 void BindFile(FileVar& file, const Str& path);
@@ -182,10 +177,3 @@ void DropOutputsNow();
 int CloseOpenOutputs();
 // An output is open: the end has one to put in place or drop.
 bool OutputsOpen();
-
-// Never stop: 0 when the file cannot be examined.
-uint16_t FileAttributes(FileVar& file);
-uint32_t FileStamp(FileVar& file);
-DateTime UnpackStamp(uint32_t stamp);
-// Local time to the packed DOS format, years clamped to 1980..2107.
-uint32_t PackStamp(int year, int month, int day, int hour, int minute, int second);
