@@ -39,11 +39,11 @@ JobOutcome ReadSignature(FileVar& input, bool& coded) {
   uint8_t head[3];
   int count = 0;
   for (bool end = false; count < 3; ++count) {
-    if (int code = JobAtEnd(input, end)) return FailedIn(FileOperation::EndTest, code);
+    if (int code = AtEndOfFile(input, end)) return FailedIn(FileOperation::EndTest, code);
     if (end) break;
-    if (int code = JobReadByte(input, head[count])) return FailedIn(FileOperation::Read, code);
+    if (int code = ReadByte(input, head[count])) return FailedIn(FileOperation::Read, code);
   }
-  ReadFromStart(input);
+  if (int code = ReadFromStart(input)) return FailedIn(FileOperation::Read, code);
   coded = CarriesSignature(head, count);
   return Ended(JobEnd::Going);
 }
@@ -72,14 +72,14 @@ void ReadyToStep(CodingJob& job, const FileVar& output) {
 Step SignatureStep(CodingJob& job, JobFiles& files, JobOutcome& failure) {
   if (job.Codes) {
     for (uint8_t letter : Signature) {
-      if (int code = JobWriteByte(files.Output, letter)) {
+      if (int code = WriteByte(files.Output, letter)) {
         failure = FailedIn(FileOperation::Write, code);
         return Step::Failed;
       }
     }
   } else {
     uint8_t dropped;
-    if (int code = JobReadByte(files.Input, dropped)) {
+    if (int code = ReadByte(files.Input, dropped)) {
       failure = FailedIn(FileOperation::Read, code);
       return Step::Failed;
     }
@@ -103,11 +103,11 @@ void MaskQuietPasses(CodingJob& job, JobFiles& files) {
 
 Step MaskOneByte(CodingJob& job, JobFiles& files, JobOutcome& failure) {
   uint8_t byte;
-  if (int code = JobReadByte(files.Input, byte)) {
+  if (int code = ReadByte(files.Input, byte)) {
     failure = FailedIn(FileOperation::Read, code);
     return Step::Failed;
   }
-  if (int code = JobWriteByte(files.Output, TransformByte(byte, job.Mask))) {
+  if (int code = WriteByte(files.Output, TransformByte(byte, job.Mask))) {
     failure = FailedIn(FileOperation::Write, code);
     return Step::Failed;
   }
@@ -117,9 +117,12 @@ Step MaskOneByte(CodingJob& job, JobFiles& files, JobOutcome& failure) {
 
 // The output's last windows go to the device one at a time once the input is read, the caller
 // answering between them, so that putting it in place waits for little.
-Step DrainStep(JobFiles& files) {
+Step DrainStep(JobFiles& files, JobOutcome& failure) {
   if (!WriteBackPending(files.Output)) return Step::InputAtEnd;
-  SettleWriteBack(files.Output);
+  if (int code = SettleWriteBack(files.Output)) {
+    failure = FailedIn(FileOperation::Write, code);
+    return Step::Failed;
+  }
   return Step::DrainPass;
 }
 
@@ -128,9 +131,9 @@ Step DrainStep(JobFiles& files) {
 // The input first: once the output is in place nothing may fail any more.
 JobOutcome CloseJobFiles(JobFiles& files, JobEnd end) {
   if (files.Input.Open)
-    if (int code = JobClose(files.Input)) return FailedIn(FileOperation::Close, code);
+    if (int code = CloseFile(files.Input)) return FailedIn(FileOperation::Close, code);
   if (files.Output.Open)
-    if (int code = JobClose(files.Output)) return FailedIn(FileOperation::Close, code);
+    if (int code = CloseFile(files.Output)) return FailedIn(FileOperation::Close, code);
   return Ended(end);
 }
 
@@ -144,7 +147,7 @@ JobOutcome ReadInputInfo(CodingJob& job, JobFiles& files) {
   if (OpenRead(files.Input) != 0) return Refused(Refusal::CannotRead);
   info.Stream = ReadAsStream(files.Input);
   if (!info.Stream)
-    if (int code = JobLength(files.Input, info.Size)) return FailedIn(FileOperation::Length, code);
+    if (int code = FileLength(files.Input, info.Size)) return FailedIn(FileOperation::Length, code);
   info.SizeKnown = info.Size > 0;
   info.Attributes = FileAttributes(files.Input);
   info.TimeStamp = FileStamp(files.Input);
@@ -156,7 +159,7 @@ JobOutcome ReadInputInfo(CodingJob& job, JobFiles& files) {
 JobOutcome CheckInputNotEmpty(CodingJob& job, JobFiles& files) {
   if (!job.Info.SizeKnown) {
     bool end = false;
-    if (int code = JobAtEnd(files.Input, end)) return FailedIn(FileOperation::EndTest, code);
+    if (int code = AtEndOfFile(files.Input, end)) return FailedIn(FileOperation::EndTest, code);
     if (end) return Refused(Refusal::Empty);
   }
   job.Total = job.Info.SizeKnown ? job.Info.Size : FirstUnknownTotal;
@@ -185,16 +188,16 @@ JobOutcome PrepareJob(CodingJob& job, JobFiles& files) {
 }
 
 Step StepJob(CodingJob& job, JobFiles& files, JobOutcome& failure) {
-  if (job.InputEnded) return DrainStep(files);
+  if (job.InputEnded) return DrainStep(files, failure);
   if (job.Stepped) {
     bool end = false;
-    if (int code = JobAtEnd(files.Input, end)) {
+    if (int code = AtEndOfFile(files.Input, end)) {
       failure = FailedIn(FileOperation::EndTest, code);
       return Step::Failed;
     }
     if (end) {
       job.InputEnded = true;
-      return DrainStep(files);
+      return DrainStep(files, failure);
     }
   }
   job.Stepped = true;
@@ -208,16 +211,16 @@ JobOutcome CompleteJob(CodingJob&, JobFiles& files) {
 }
 
 JobOutcome CancelJob(CodingJob&, JobFiles& files) {
-  if (int code = JobDiscard(files.Output)) return FailedIn(FileOperation::Close, code);
+  if (int code = DiscardFile(files.Output)) return FailedIn(FileOperation::Close, code);
   return CloseJobFiles(files, JobEnd::Cancelled);
 }
 
 JobOutcome DropRefusedOutput(CodingJob&, JobFiles& files) {
-  if (int code = JobDiscard(files.Output)) return FailedIn(FileOperation::Close, code);
+  if (int code = DiscardFile(files.Output)) return FailedIn(FileOperation::Close, code);
   return Refused(Refusal::SameOpenFile);
 }
 
 JobOutcome CloseRefusedInput(CodingJob&, JobFiles& files) {
-  if (int code = JobClose(files.Input)) return FailedIn(FileOperation::Close, code);
+  if (int code = CloseFile(files.Input)) return FailedIn(FileOperation::Close, code);
   return Ended(JobEnd::Refused);
 }

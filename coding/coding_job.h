@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "coding/job_files.h"
+#include "device/files/failure.h"
+#include "device/files/files.h"
 #include "device/files.h"
 #include "device/str.h"
 

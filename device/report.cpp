@@ -9,7 +9,6 @@ namespace {
 EndLine EndReport;
 bool EndReportKept = false;
 bool EndFailed = false;
-bool ScreenWithheld = false;
 
 bool WriteLine(int fd, EndLine& line) {
   line.Bytes[line.Length++] = '\n';
@@ -47,12 +46,4 @@ int OrdinaryEndCode() {
 void WriteEndReport() {
   if (EndReportKept) WriteLine(2, EndReport);
   EndReportKept = false;
-}
-
-void WithholdFinalScreen() {
-  ScreenWithheld = true;
-}
-
-bool FinalScreenWithheld() {
-  return ScreenWithheld;
 }

@@ -14,6 +14,7 @@
 #include "device/keys.h"
 #include "device/pacing.h"
 #include "device/program.h"
+#include "device/program/runtime_error.h"
 #include "device/report.h"
 #include "screen/exit_screen.h"
 #include "screen/info_panel.h"
@@ -51,7 +52,7 @@ constexpr RefusalShown RefusalsShown[] = {
 
 // A failing file call ends the program with its runtime error, at the cursor.
 void EndOnFatal(const JobOutcome& outcome) {
-  if (outcome.End == JobEnd::Fatal) FatalIoError(outcome.ErrorCode);
+  if (outcome.End == JobEnd::Fatal) EndWithRuntimeError(outcome.ErrorCode);
 }
 
 void ShowRefusal(const CodingJob& job, Refusal why) {
@@ -125,6 +126,7 @@ JobOutcome FinishRun(CodingJob& job) {
   EndOnFatal(completed);
   NoteRunEnd(RunEnd::Completed, job, Files);
   ShowRunCompleted(job.Info.SizeKnown, job.Done, CompletedMessage);
+  if (ReplacedFileHeld()) PresentNow();  // the outcome shows while the system frees the file
   ReleaseReplacedFile();
   return completed;
 }

@@ -8,8 +8,6 @@ volatile sig_atomic_t SignalArrived = 0;
 volatile sig_atomic_t BreakSignal = 0;
 // Set by the break itself, read by the break handler.
 volatile sig_atomic_t BreakRunning = 0;
-// Set around a file call that may wait, read by the break handler.
-volatile sig_atomic_t FileCallWaiting = 0;
 // Set by the resize handler.
 volatile sig_atomic_t ResizeSignal = 0;
 // Set when the terminal is taken again, in the continue and stop handlers.

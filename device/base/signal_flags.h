@@ -15,9 +15,6 @@ constexpr int BreakSignalCount = sizeof BreakSignals / sizeof BreakSignals[0];
 extern volatile sig_atomic_t BreakSignal;
 // The break is being carried out: a second break signal ends the program at once.
 extern volatile sig_atomic_t BreakRunning;
-// A read or write that may wait for ever (a pipe, a slow device) is under way: a break signal
-// ends the program from its handler.
-extern volatile sig_atomic_t FileCallWaiting;
 // The window's size changed.
 extern volatile sig_atomic_t ResizeSignal;
 // The terminal was taken again (after a stop): the screen is drawn whole.

@@ -4,6 +4,7 @@
 #include "device/console/wait.h"
 
 #include "device/base/clock.h"
+#include "device/files/activity.h"
 #include "device/program/break.h"
 #include "device/terminal/input_wait.h"
 

@@ -13,6 +13,7 @@
 
 #include "device/files.h"
 #include "device/program/signals.h"
+#include "device/program/runtime_error.h"
 #include "device/report.h"
 #include "device/streams.h"
 #include "device/terminal/frames.h"
@@ -160,7 +161,8 @@ void EndProgram(int exitCode) {
   if (!keep && OutputsOpen()) PresentNow();
   OutputsKept = false;  // a failure while placing them ends with its own code and drops them
   if (keep) {
-    CloseOpenOutputs();
+    int code = CloseOpenOutputs();
+    if (code != 0) EndWithRuntimeError(code);
   } else {
     DropOutputsNow();
   }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Signals: the break signals, a stop from outside and the continue after it, window size
 // changes, crashes and the other signals that end a program. Handlers only set flags or hand
-// the terminal back with prepared bytes, except that a break during a file call that waits
-// ends the program from the handler: the main line is then in no drawing or decoding code.
+// the terminal back with prepared bytes; the break itself is carried out on the main line.
 #include "device/program/signals.h"
 
 #include <signal.h>
@@ -11,7 +10,6 @@
 #include <cerrno>
 
 #include "device/base/signal_flags.h"
-#include "device/program/break.h"
 #include "device/program/program.h"
 #include "device/terminal/link.h"
 #include "device/terminal/terminal.h"
@@ -31,8 +29,9 @@ struct sigaction PreviousCrashAction[CrashCount];
 alignas(16) char CrashStack[1 << 16];
 
 // The first break signal is acted on at the next key read or write, or at once when the
-// program waits in a file call that might never return; a second one while the first waits
-// (the program may be stuck elsewhere) ends it at once. No output is put in place.
+// program waits in a file call that might never return (the call ends with EINTR, and gives
+// the break back); a second one while the first waits (the program may be stuck elsewhere)
+// ends it at once. No output is put in place.
 void OnBreak(int) {
   if (BreakSignal || BreakRunning) {
     LeaveFromHandler();
@@ -40,7 +39,6 @@ void OnBreak(int) {
   }
   BreakSignal = 1;
   SignalArrived = 1;
-  if (FileCallWaiting) RunBreak();
 }
 
 void OnResize(int) {
@@ -48,11 +46,13 @@ void OnResize(int) {
   SignalArrived = 1;
 }
 
-void Install(int signal, void (*handler)(int)) {
+// A break signal interrupts the call it comes in (no SA_RESTART), so that a file call that
+// waits returns to act on it; the others let the call go on.
+void Install(int signal, void (*handler)(int), int flags = SA_RESTART) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   sigaction(signal, &action, nullptr);
 }
 
@@ -128,10 +128,10 @@ void InstallCrashHandlers() {
 }
 
 // A signal ignored by whoever started the program (nohup) stays ignored.
-void InstallUnlessIgnored(int signal, void (*handler)(int)) {
+void InstallUnlessIgnored(int signal, void (*handler)(int), int flags) {
   struct sigaction previous {};
   sigaction(signal, nullptr, &previous);
-  if (previous.sa_handler != SIG_IGN) Install(signal, handler);
+  if (previous.sa_handler != SIG_IGN) Install(signal, handler, flags);
 }
 
 // A handler some tool put there before the program started (a profiler's tick) stays too.
@@ -146,7 +146,7 @@ void InstallOverDefault(int signal, void (*handler)(int)) {
 
 void InstallSignalHandlers() {
   for (int signal : BreakSignals)
-    InstallUnlessIgnored(signal, OnBreak);
+    InstallUnlessIgnored(signal, OnBreak, 0);
   for (int signal : EndSignals)
     InstallOverDefault(signal, OnEnd);
   Install(SIGTSTP, OnStop);

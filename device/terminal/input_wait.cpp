@@ -45,8 +45,6 @@ constexpr int64_t QuietRunMicros = 200000;
 // program's passes go on.
 constexpr int64_t LookByteLimit = 1 << 20;
 
-uint32_t FileActivity = 0;
-
 // What the previous pass's end saw, and when the terminal was read.
 struct WaitState {
   int64_t LastLook;
@@ -62,14 +60,6 @@ struct WaitState {
 WaitState Wait = {};
 
 }  // namespace
-
-void NoteFileActivity() {
-  FileActivity++;
-}
-
-uint32_t FileActivityCount() {
-  return FileActivity;
-}
 
 // ---- Signals ----------------------------------------------------------------------------
 

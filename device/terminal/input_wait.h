@@ -40,8 +40,3 @@ void ExpectScreenChangeAt(int64_t micros);
 bool EndPass(uint32_t fileActivity);
 // As a fresh process: no input, no look, files' activity counted from this count.
 void ForgetWaitForTests(uint32_t fileActivity);
-
-// Each time a file's buffer is filled or written out: a sign that a run is moving, which keeps
-// the pass's end from the idle wait.
-void NoteFileActivity();
-uint32_t FileActivityCount();

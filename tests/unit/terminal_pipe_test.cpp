@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "device/files/activity.h"
 #include "device/base/clock.h"
 #include "device/console/console.h"
 #include "device/program/program.h"

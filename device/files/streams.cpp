@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Standard streams and inputs that can be read only once.
-#include "device/streams.h"
+#include "device/files/streams.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "device/file_identity.h"
-#include "device/program.h"
-#include "device/report.h"
-#include "device/retried.h"
+#include "device/base/retried.h"
+#include "device/files/identity.h"
+#include "device/files/waiting.h"
 
 namespace {
 
@@ -25,6 +23,7 @@ struct KeptStream {
 };
 
 KeptStream Kept{nullptr, {}, -1, 0, false, false};
+bool ScreenWithheld = false;
 
 int DuplicateHandle(int handle) {
   return fcntl(handle, F_DUPFD_CLOEXEC, 3);
@@ -105,24 +104,32 @@ bool ParkStream(const FileVar& file) {
   return true;
 }
 
-// A read of a named pipe that no writer has opened yet gives its end at once; poll() waits
-// until one has written or gone. A break signal ends the wait as it ends a read.
-static void AwaitWriter() {
-  Kept.AwaitWriter = false;
-  pollfd wanted{Kept.Handle, POLLIN, 0};
-  while (poll(&wanted, 1, -1) < 0 && errno == EINTR)
-    CheckBreak();
-}
-
-uint32_t BytesKeptBeforeRefill(FileVar& file) {
+// A read of a named pipe that no writer has opened yet gives its end at once, so the first
+// waits until one has written or gone, or a break signal comes.
+int BytesKeptBeforeRefill(FileVar& file, uint32_t& kept) {
+  kept = 0;
   if (!ReadAsStream(file) || !Kept.Replayable) return 0;
-  if (Kept.AwaitWriter) AwaitWriter();
-  if (file.Filled < FileBufferSize) return file.Filled;
-  Kept.Replayable = false;
+  if (Kept.AwaitWriter) {
+    Kept.AwaitWriter = false;
+    if (AwaitHandle(Kept.Handle, false) != 0) return ErrorBroken;
+  }
+  if (file.Filled < FileBufferSize) {
+    kept = file.Filled;
+  } else {
+    Kept.Replayable = false;
+  }
   return 0;
 }
 
 void NoteOutputHandle(const struct stat& info) {
   struct stat standard {};
   if (Retried(fstat, 1, &standard) == 0 && SameIdentity(standard, info)) WithholdFinalScreen();
+}
+
+void WithholdFinalScreen() {
+  ScreenWithheld = true;
+}
+
+bool FinalScreenWithheld() {
+  return ScreenWithheld;
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Whether two bound files name one file on disk.
-#include "device/file_identity.h"
+#include "device/files/identity.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
-#include "device/retried.h"
-#include "device/streams.h"
+#include "device/base/retried.h"
+#include "device/files/streams.h"
 
 static bool Identify(const Str& path, struct stat& info) {
   char name[StrCapacity + 1];

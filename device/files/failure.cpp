@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The latest failure of a file call.
-#include "device/file_failure.h"
+#include "device/files/failure.h"
 
 #include <cstring>
 
-#include "device/files.h"
+#include "device/files/files.h"
 
 namespace {
 
-struct FileFailure {
-  int Error;
-  Str Path;
-  bool Writing;
-  const char* Why;  // or nullptr
-};
-
 FileFailure Latest;
+
+// The locations of the operations, in their order.
+const uint16_t OperationOffsets[] = {0x0000, 0x0A12, 0x0B34, 0x0C56, 0x0D78, 0x0E9A, 0x0FBC};
+constexpr uint16_t CodeSegment = 0x0001;
 
 // The codes the file services give without a system call behind them.
 constexpr int CodesWithoutErrno[] = {ErrorReadPastEnd, ErrorNotOpen, ErrorNotOpenForInput,
@@ -27,7 +24,17 @@ bool CameFromSystem(int code) {
   return Latest.Error != 0;
 }
 
+void AppendHex(Str& text, uint16_t value) {
+  static const char Digits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    AppendChar(text, static_cast<uint8_t>(Digits[(value >> shift) & 15]));
+}
+
 }  // namespace
+
+const FileFailure& LatestFileFailure() {
+  return Latest;
+}
 
 void NoteFileFailure(int error, const Str& path, bool writing) {
   Latest.Error = error;
@@ -38,6 +45,25 @@ void NoteFileFailure(int error, const Str& path, bool writing) {
 
 void ExplainFileFailure(const char* why) {
   Latest.Why = why;
+}
+
+int NoteFailingOperation(FileOperation operation, int code) {
+  Latest.Operation = operation;
+  return code;
+}
+
+Str RuntimeErrorText(int code) {
+  Str text = StrOf("Runtime error ");
+  int shown = code < 0 ? 0 : code % 1000;
+  AppendChar(text, static_cast<uint8_t>('0' + shown / 100));
+  AppendChar(text, static_cast<uint8_t>('0' + shown / 10 % 10));
+  AppendChar(text, static_cast<uint8_t>('0' + shown % 10));
+  AppendStr(text, " at ");
+  AppendHex(text, CodeSegment);
+  AppendChar(text, ':');
+  AppendHex(text, OperationOffsets[static_cast<int>(Latest.Operation)]);
+  AppendChar(text, '.');
+  return text;
 }
 
 void AppendFileFailure(EndLine& line) {

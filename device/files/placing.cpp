@@ -1,25 +1,10 @@
 // SPDX-License-Identifier: MIT
-// File services over POSIX.
+// An output's place: the name looked up through handles, the rights over an older file there,
+// the output created unnamed (or hidden) beside it, and at its close put in place at one
+// stroke, on the disk before the name is made and the name on the disk after.
 //
-// Sections: error codes; calls retried after a signal; paths; code locations; open writers;
-// calls that may wait; opening; finding an output's place; the rights over an older file;
-// creating an output; reading and writing; putting an output in place; closing and dropping;
-// names and stamps; the fatal path.
-//
-// Each file reads and writes through its own buffer, so the program's one-byte calls are not
-// each a system call. A write the system refuses is reported at the call that sends the
-// buffer out or at CloseFile, never lost in silence.
-//
-// An output takes its name only when it is complete: until CloseFile it has none (or a hidden
-// one), so that a cancelled, failed or interrupted run leaves the user's file as it was and no
-// incomplete file under its name. Its name is looked up once, through handles on directories,
-// and never resolved again by name, so that nobody can swap a link under it meanwhile.
-//
-// Done means on the disk: the output's bytes are synced before its name is made to point at
-// them, and its directory after, so that a power loss at any moment leaves either the older
-// file or the new one whole under the name, and the new one once the run has said so.
-#include "device/files.h"
-
+// Sections: finding an output's place; the rights over an older file; creating an output;
+// putting an output in place.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -28,294 +13,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "device/console.h"
-#include "device/file_failure.h"
-#include "device/file_identity.h"
-#include "device/pacing.h"
-#include "device/program.h"
-#include "device/report.h"
-#include "device/retried.h"
-#include "device/streams.h"
-#include "device/terminal.h"
-#include "device/wait.h"
-
-enum class Direction { Reading, Writing };
-
-struct ErrnoCode {
-  int Errno;
-  int Code;
-};
-
-static const ErrnoCode ErrnoCodes[] = {
-    {ENOTDIR, ErrorPathNotFound}, {ENAMETOOLONG, ErrorPathNotFound},
-    {ELOOP, ErrorPathNotFound},   {EMFILE, ErrorTooManyFiles},
-    {ENFILE, ErrorTooManyFiles},  {EACCES, ErrorAccessDenied},
-    {EPERM, ErrorAccessDenied},   {EROFS, ErrorAccessDenied},
-    {EISDIR, ErrorAccessDenied},  {ETXTBSY, ErrorAccessDenied},
-    {ENOSPC, ErrorDiskFull},      {EDQUOT, ErrorDiskFull},
-    {EFBIG, ErrorDiskFull},       {ENXIO, ErrorDriveNotReady},
-    {ENODEV, ErrorDriveNotReady}, {ENOMEDIUM, ErrorDriveNotReady},
-    {EPIPE, ErrorWriteFault},
-};
-
-// ---- Paths --------------------------------------------------------------------------------
-
-struct PathText {
-  char Chars[StrCapacity + 1];
-};
-
-static PathText CPath(const Str& path) {
-  PathText text{};
-  std::memcpy(text.Chars, path.Chars, path.Length);
-  text.Chars[path.Length] = '\0';
-  return text;
-}
-
-// Whether the directory that would hold the path's last component exists: a missing name
-// there is a missing file, anywhere earlier a missing path.
-static bool ParentExists(const Str& path) {
-  int end = path.Length;
-  while (end > 1 && path.Chars[end - 1] == '/')
-    end--;
-  int slash = end - 1;
-  while (slash >= 0 && path.Chars[slash] != '/')
-    slash--;
-  if (slash < 0) return true;  // the current directory
-  Str parent = StrOfBytes(path.Chars, slash == 0 ? 1 : slash);
-  PathText text = CPath(parent);
-  struct stat info {};
-  return Retried(stat, static_cast<const char*>(text.Chars), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-static int CodeOfErrno(int error, const Str& path, Direction direction) {
-  NoteFileFailure(error, path, direction == Direction::Writing);
-  if (error == ENOENT) {
-    return path.Length == 0 || ParentExists(path) ? ErrorFileNotFound : ErrorPathNotFound;
-  }
-  for (const ErrnoCode& entry : ErrnoCodes)
-    if (entry.Errno == error) return entry.Code;
-  if (error == EIO) return direction == Direction::Reading ? ErrorReadFault : ErrorWriteFault;
-  return ErrorHardwareFailure;
-}
-
-// ---- Code locations of the fatal path -------------------------------------------------------
-
-// The location a runtime error names: one per operation, so that a report tells which call
-// failed.
-enum class Operation : uint8_t { Program, Read, Write, EndTest, Length, Close, Erase };
-
-static const uint16_t OperationOffsets[] = {0x0000, 0x0A12, 0x0B34, 0x0C56, 0x0D78, 0x0E9A, 0x0FBC};
-constexpr uint16_t CodeSegment = 0x0001;
-
-static Operation FailingOperation = Operation::Program;
-
-[[noreturn]] static void FailIn(Operation operation, int code) {
-  FailingOperation = operation;
-  FatalIoError(code);
-}
-
-// ---- Open writers -------------------------------------------------------------------------
-
-// Files open for writing, so that the program's end puts them in place or drops them.
-constexpr int MaxOpenWriters = 8;
-static FileVar* OpenWriters[MaxOpenWriters];
-
-static void RememberWriter(FileVar& file) {
-  for (FileVar*& slot : OpenWriters) {
-    if (slot == nullptr) {
-      slot = &file;
-      return;
-    }
-  }
-}
-
-static void ForgetWriter(FileVar& file) {
-  for (FileVar*& slot : OpenWriters)
-    if (slot == &file) slot = nullptr;
-}
-
-// ---- Calls that may wait ------------------------------------------------------------------
-
-// A read or write of a pipe or a slow device can wait for ever, and a restarted call would wait
-// again after a break signal. So while one is under way the break ends the program from its
-// handler; a break that came just before is acted on here.
-static void EnterWait() {
-  FileCallWaiting = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (BreakSignal) {
-    FileCallWaiting = 0;
-    RunBreak();
-  }
-}
-
-static void LeaveWait() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  FileCallWaiting = 0;
-}
-
-static ssize_t ReadWaiting(int handle, uint8_t* bytes, size_t count) {
-  EnterWait();
-  ssize_t result = read(handle, bytes, count);
-  LeaveWait();
-  return result;
-}
-
-static ssize_t WriteWaiting(int handle, const uint8_t* bytes, size_t count) {
-  EnterWait();
-  ssize_t result = write(handle, bytes, count);
-  LeaveWait();
-  return result;
-}
-
-// A close of a file on a network can wait too. It is not repeated after EINTR: the handle is
-// gone either way.
-static int CloseWaiting(int handle) {
-  EnterWait();
-  int result = close(handle);
-  LeaveWait();
-  return result;
-}
-
-// Syncing a large output waits for the disk; a break ends it as any other wait. The whole
-// file system is synced where the output's directory cannot be opened. Gives 0 or errno.
-static int SyncWaiting(int handle, bool wholeSystem) {
-  int result = 0;
-  do {
-    EnterWait();
-    result = wholeSystem ? syncfs(handle) : fsync(handle);
-    LeaveWait();
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
-}
-
-// ---- Opening ------------------------------------------------------------------------------
-
-static void MarkClosed(FileVar& file) {
-  file.Open = false;
-  file.Writing = false;
-  file.Placing = false;
-  file.Unnamed = false;
-  file.Regular = false;
-  file.HoldsStart = false;
-  file.WritesBack = false;
-  file.Handle = -1;
-  file.Directory = -1;
-  file.Replaces = -1;
-  file.Syncs = -1;
-  file.SyncsSystem = false;
-  file.Mode = 0;
-  file.Next = 0;
-  file.Filled = 0;
-  file.Room = 0;
-  file.ShellSize = 0;
-  file.ShellOffset = 0;
-  file.Sent = 0;
-  file.BackStarted = 0;
-  file.BackSettled = 0;
-  file.Name[0] = '\0';
-  file.Scratch[0] = '\0';
-}
-
-// The handles that say where an output goes, let go once it is placed or dropped. Safe in a
-// signal handler.
-static void ReleasePlace(FileVar& file) {
-  if (file.Directory >= 0) close(file.Directory);
-  if (file.Replaces >= 0) close(file.Replaces);
-  if (file.Syncs >= 0) close(file.Syncs);
-  file.Directory = -1;
-  file.Replaces = -1;
-  file.Syncs = -1;
-}
-
-static int OpenHandle(int from, const char* name, int flags, mode_t mode) {
-  int handle = -1;
-  do {
-    handle = openat(from, name, flags | O_CLOEXEC, mode);
-  } while (handle < 0 && errno == EINTR);
-  return handle;
-}
-
-static int ControlFile(int handle, int command, int argument) {
-  int result = -1;
-  do {
-    result = fcntl(handle, command, argument);
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-// Opened without blocking, so that a named pipe with nobody at its other end cannot hang the
-// program in open(); its reads and writes block as usual once this is undone. A terminal
-// opened as an output does not become the program's own.
-static int OpenNotWaiting(int from, const char* name, int flags) {
-  return OpenHandle(from, name, flags | O_NONBLOCK | O_NOCTTY, 0666);
-}
-
-// 0 or errno.
-static int BlockAgain(int handle) {
-  int status = ControlFile(handle, F_GETFL, 0);
-  if (status < 0 || ControlFile(handle, F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
-  return 0;
-}
-
-static int OpenWithoutWaiting(int from, const char* name, int flags) {
-  int handle = OpenNotWaiting(from, name, flags);
-  if (handle < 0) return -1;
-  int error = BlockAgain(handle);
-  if (error != 0) {
-    close(handle);
-    errno = error;
-    return -1;
-  }
-  return handle;
-}
-
-static void CloseQuietly(FileVar& file);
-
-void BindFile(FileVar& file, const Str& path) {
-  if (file.Open) CloseQuietly(file);
-  file.Path = path;
-  MarkClosed(file);
-}
-
-int OpenRead(FileVar& file) {
-  if (file.Open) CloseQuietly(file);
-  if (ReopenKeptStream(file)) return 0;
-  PathText text = CPath(file.Path);
-  bool standard = NamesStandardInput(file.Path);
-  int handle = standard ? DuplicateStandardInput() : OpenNotWaiting(AT_FDCWD, text.Chars, O_RDONLY);
-  if (handle < 0) return CodeOfErrno(errno, file.Path, Direction::Reading);
-  struct stat info {};
-  int error = Retried(fstat, handle, &info) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;  // a directory is no file of bytes
-  // O_NONBLOCK means nothing to a regular file's reads, so only other inputs need it undone.
-  if (error == 0 && !standard && !S_ISREG(info.st_mode)) error = BlockAgain(handle);
-  if (error != 0) {
-    close(handle);
-    return CodeOfErrno(error, file.Path, Direction::Reading);
-  }
-  MarkClosed(file);
-  file.Open = true;
-  file.HoldsStart = true;
-  file.Handle = handle;
-  KeepIfStream(file, info, standard);
-  return 0;
-}
-
-static void StartWriting(FileVar& file, int handle) {
-  file.Open = true;
-  file.Writing = true;
-  file.Handle = handle;
-  file.Room = FileBufferSize;
-  file.WritesBack = file.Placing;  // an output of its own, written from its first byte
-  RememberWriter(file);
-}
+#include "device/base/retried.h"
+#include "device/files/failure.h"
+#include "device/files/files.h"
+#include "device/files/identity.h"
+#include "device/files/placing.h"
+#include "device/files/streams.h"
+#include "device/files/waiting.h"
 
 // ---- Finding an output's place ------------------------------------------------------------
 
@@ -831,150 +540,21 @@ int CreateFile(FileVar& file) {
   if (!file.Placing) ReleasePlace(file);
   return code;
 }
-// ---- Reading and writing ------------------------------------------------------------------
-
-// Reads the next piece into the buffer and gives its size, 0 at the end of the file.
-static uint32_t Refill(FileVar& file) {
-  uint32_t kept = BytesKeptBeforeRefill(file);
-  ssize_t count = 0;
-  do {
-    count = ReadWaiting(file.Handle, file.Buffer + kept, FileBufferSize - kept);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
-  NoteFileActivity();
-  if (kept == 0 && file.Filled > 0) file.HoldsStart = false;  // the start is read over
-  file.Next = kept;
-  file.Filled = kept + static_cast<uint32_t>(count);
-  return static_cast<uint32_t>(count);
-}
-
-// Sends the buffered bytes; the error code, 0 when all were stored. A failure drops what is
-// left, so that nothing tries to store it a second time.
-static int Flush(FileVar& file) {
-  uint32_t sent = 0;
-  int code = 0;
-  while (sent < file.Next) {
-    ssize_t count = WriteWaiting(file.Handle, file.Buffer + sent, file.Next - sent);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      code = CodeOfErrno(count < 0 ? errno : ENOSPC, file.Path, Direction::Writing);
-      break;
-    }
-    sent += static_cast<uint32_t>(count);
-  }
-  file.Sent += sent;
-  if (file.Next > 0) NoteFileActivity();
-  file.Next = 0;
-  return code;
-}
-
-static void RequireOpen(FileVar& file, Operation operation) {
-  if (!file.Open) FailIn(operation, ErrorNotOpen);
-}
-
-uint8_t ReadByteRefill(FileVar& file) {
-  RequireOpen(file, Operation::Read);
-  if (file.Writing) FailIn(Operation::Read, ErrorNotOpenForInput);
-  if (Refill(file) == 0) FailIn(Operation::Read, ErrorReadPastEnd);
-  return file.Buffer[file.Next++];
-}
-
-bool AtEndOfFileRefill(FileVar& file) {
-  RequireOpen(file, Operation::EndTest);
-  if (file.Writing) FailIn(Operation::EndTest, ErrorNotOpenForInput);
-  return Refill(file) == 0;
-}
-
-void ReadFromStart(FileVar& file) {
-  RequireOpen(file, Operation::Read);
-  if (file.Writing) FailIn(Operation::Read, ErrorNotOpenForInput);
-  if (file.HoldsStart) {
-    file.Next = 0;
-    return;
-  }
-  if (lseek(file.Handle, 0, SEEK_SET) < 0)
-    FailIn(Operation::Read, CodeOfErrno(errno, file.Path, Direction::Reading));
-  file.Next = 0;
-  file.Filled = 0;
-  file.HoldsStart = true;
-}
-
-// ---- Writing back -------------------------------------------------------------------------
-
-// Asks the device for a range of the output. A device error is a write fault; a file system
-// that cannot do this (or a kernel) is simply not asked again.
-static void SyncRange(FileVar& file, int64_t from, int64_t count, unsigned int flags) {
-  int result = 0;
-  do {
-    result = sync_file_range(file.Handle, from, count, flags);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return;
-  if (errno == EIO || errno == ENOSPC || errno == EDQUOT)
-    FailIn(Operation::Write, CodeOfErrno(errno, file.Path, Direction::Writing));
-  file.WritesBack = false;
-}
-
-constexpr unsigned int WaitForRange =
-    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-
-// Each completed window is sent to the device, and the one before it waited for, so that two
-// at most are under way.
-static void WriteBackWindows(FileVar& file) {
-  while (file.WritesBack && file.Sent - file.BackStarted >= WriteBackWindow) {
-    SyncRange(file, file.BackStarted, WriteBackWindow, SYNC_FILE_RANGE_WRITE);
-    file.BackStarted += WriteBackWindow;
-    if (file.WritesBack && file.BackStarted - file.BackSettled > WriteBackWindow) {
-      SyncRange(file, file.BackSettled, WriteBackWindow, WaitForRange);
-      file.BackSettled += WriteBackWindow;
-    }
-  }
-}
-
-static void SendBuffer(FileVar& file) {
-  int code = Flush(file);
-  if (code != 0) FailIn(Operation::Write, code);
-  WriteBackWindows(file);
-}
-
-bool WriteBackPending(const FileVar& file) {
-  return file.Open && file.WritesBack && (file.Next > 0 || file.BackSettled < file.Sent);
-}
-
-void SettleWriteBack(FileVar& file) {
-  RequireOpen(file, Operation::Write);
-  if (file.Next > 0) SendBuffer(file);
-  if (file.WritesBack && file.BackStarted < file.Sent) {
-    SyncRange(file, file.BackStarted, file.Sent - file.BackStarted, SYNC_FILE_RANGE_WRITE);
-    file.BackStarted = file.Sent;
-  }
-  int64_t count = file.Sent - file.BackSettled;
-  if (count > WriteBackWindow) count = WriteBackWindow;
-  if (file.WritesBack && count > 0) SyncRange(file, file.BackSettled, count, WaitForRange);
-  file.BackSettled += count;
-}
-
-void WriteByteFlush(FileVar& file, uint8_t byte) {
-  RequireOpen(file, Operation::Write);
-  if (!file.Writing) FailIn(Operation::Write, ErrorNotOpenForOutput);
-  SendBuffer(file);
-  file.Buffer[file.Next++] = byte;
-}
-
-int64_t FileLength(FileVar& file) {
-  RequireOpen(file, Operation::Length);
-  struct stat info {};
-  if (Retried(fstat, file.Handle, &info) != 0)
-    FailIn(Operation::Length, CodeOfErrno(errno, file.Path, Direction::Reading));
-  int64_t length = info.st_size;
-  if (file.Writing) length += file.Next;  // appended, not yet sent
-  return length;
-}
-
 // ---- Putting an output in place -----------------------------------------------------------
 
 // The file an output replaced, held open so that the system lets its bytes go only when the
 // screen shows what came after (a large file takes it a while); -1 for none.
 static int ReplacedHandle = -1;
+
+bool ReplacedFileHeld() {
+  return ReplacedHandle >= 0;
+}
+
+void ReleaseReplacedFile() {
+  if (ReplacedHandle < 0) return;
+  close(ReplacedHandle);
+  ReplacedHandle = -1;
+}
 
 static void HoldReplaced(FileVar& file) {
   ReleaseReplacedFile();
@@ -982,15 +562,10 @@ static void HoldReplaced(FileVar& file) {
   file.Replaces = -1;
 }
 
-void ReleaseReplacedFile() {
-  if (ReplacedHandle < 0) return;
-  PresentNow();
-  close(ReplacedHandle);
-  ReplacedHandle = -1;
-}
-
-[[noreturn]] static void FailPlacing(FileVar& file, int error) {
-  FailIn(Operation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
+// The code of a failure while placing, from errno or ErrorBroken.
+static int FailedPlacing(FileVar& file, int error) {
+  if (error == ErrorBroken) return error;
+  return FailedIn(FileOperation::Close, CodeOfErrno(error, file.Path, Direction::Writing));
 }
 
 // From the moment the output has its name, a break leaves it there and says so.
@@ -999,43 +574,45 @@ static void NotePlaced(FileVar& file, bool whole) {
   Placed = whole;
 }
 
-static void CloseForPlacing(FileVar& file) {
+static int CloseForPlacing(FileVar& file) {
   int handle = file.Handle;
   file.Handle = -1;  // gone, whatever close() says
-  if (CloseWaiting(handle) != 0 && errno != EINTR) FailPlacing(file, errno);
+  int error = CloseWaiting(handle);
+  return error == 0 ? 0 : FailedPlacing(file, error);
 }
 
 // The output, closed under its hidden name, takes its own name at one stroke.
-static void RenameOverTarget(FileVar& file, bool whole) {
-  CloseForPlacing(file);
+static int RenameOverTarget(FileVar& file, bool whole) {
+  int code = CloseForPlacing(file);
+  if (code != 0) return code;
   if (Retried(renameat, file.Directory, static_cast<const char*>(file.Scratch), file.Directory,
               static_cast<const char*>(file.Name)) != 0)
-    FailPlacing(file, errno);
+    return FailedPlacing(file, errno);
   file.Scratch[0] = '\0';
   NotePlaced(file, whole);
   HoldReplaced(file);
+  return 0;
 }
 
 // A free name takes the file by a link. A taken one is replaced at one stroke: the file is
 // linked under a hidden name only now, closed and renamed over the old one at once.
-static void PlaceUnnamed(FileVar& file, bool whole) {
+static int PlaceUnnamed(FileVar& file, bool whole) {
   if (LinkHandle(file.Handle, file.Directory, file.Name)) {
     NotePlaced(file, whole);
     int handle = file.Handle;
     file.Handle = -1;
-    if (CloseWaiting(handle) != 0 && errno != EINTR) {
-      int error = errno;
+    int error = CloseWaiting(handle);
+    if (error != 0 && error != ErrorBroken) {
       unlinkat(file.Directory, file.Name, 0);  // the name was free a moment ago: this is the
                                                // output, not known to be whole
       Placed = false;
-      FailPlacing(file, error);
     }
-    return;
+    return error == 0 ? 0 : FailedPlacing(file, error);
   }
-  if (errno != EEXIST) FailPlacing(file, errno);
+  if (errno != EEXIST) return FailedPlacing(file, errno);
   int error = LinkUnderScratch(file, file.Handle);
-  if (error != 0) FailPlacing(file, error);
-  RenameOverTarget(file, whole);
+  if (error != 0) return FailedPlacing(file, error);
+  return RenameOverTarget(file, whole);
 }
 
 // The permission bits (and the access ACL of an older file) that keep others out of the output
@@ -1049,250 +626,35 @@ static int GiveFinalMode(FileVar& file) {
 
 // The name made lasting; it is in place already, so a failure here is a runtime error with the
 // output whole under its name.
-static void SyncName(FileVar& file) {
+static int SyncName(FileVar& file) {
   int error = SyncWaiting(file.Syncs, file.SyncsSystem);
-  if (error == 0) return;
+  if (error == 0 || error == ErrorBroken) return error;
   int code = CodeOfErrno(error, file.Path, Direction::Writing);
   ExplainFileFailure("the output is in place, but its name may not outlast a power loss");
-  FailIn(Operation::Close, code);
+  return FailedIn(FileOperation::Close, code);
 }
 
 // Every byte and the final mode on the disk before the name points at them, the name on the
 // disk before anything says the run is done. A failure before the name is made leaves the
-// older file as it was.
-static void PlaceOutput(FileVar& file, bool whole) {
-  int code = Flush(file);
-  if (code != 0) FailIn(Operation::Close, code);
+// older file as it was, and the output for the program's end to drop.
+int PlaceOutput(FileVar& file, bool whole) {
+  int code = FailedIn(FileOperation::Close, Flush(file));
+  if (code != 0) return code;
   int error = GiveFinalMode(file);
   if (error == 0) error = SyncWaiting(file.Handle, false);
-  if (error != 0) FailPlacing(file, error);
-  if (file.Unnamed) {
-    PlaceUnnamed(file, whole);
-  } else {
-    RenameOverTarget(file, whole);
-  }
+  if (error != 0) return FailedPlacing(file, error);
+  code = file.Unnamed ? PlaceUnnamed(file, whole) : RenameOverTarget(file, whole);
+  if (code != 0) return code;
   ForgetWriter(file);  // in place: no end drops it any more
-  SyncName(file);
+  code = SyncName(file);
+  if (code != 0) return code;
   ReleasePlace(file);
   MarkClosed(file);
+  return 0;
 }
 
 bool OutputPlaced(Str& path) {
   if (!Placed) return false;
   path = PlacedPath;
   return true;
-}
-
-// ---- Closing and dropping -----------------------------------------------------------------
-
-// Standard output as the shell gave it: what this run appended is cut off, never more, and
-// the offset goes back, so that the next writer of the stream goes on from there. Safe in a
-// signal handler.
-static void GiveBackStream(const FileVar& file) {
-  struct stat info {};
-  if (fstat(file.Handle, &info) == 0 && info.st_size > file.ShellSize &&
-      ftruncate(file.Handle, file.ShellSize) != 0) {
-    // Nothing more can be done: the program is ending or the run was cancelled.
-  }
-  if (lseek(file.Handle, file.ShellOffset, SEEK_SET) < 0) {
-    // As above.
-  }
-}
-
-// Only calls that are safe in a signal handler. An unnamed output vanishes with its handle; a
-// hidden name is removed; standard output, when it is a regular file, is given back as it was;
-// any other output written directly (a device, a pipe) is left as it is.
-static void DropOutput(FileVar& file) {
-  if (file.Handle >= 0) {
-    if (file.Regular) GiveBackStream(file);
-    close(file.Handle);
-  }
-  if (file.Scratch[0] != '\0' && file.Directory >= 0) unlinkat(file.Directory, file.Scratch, 0);
-  ReleasePlace(file);
-  ForgetWriter(file);
-  MarkClosed(file);
-}
-
-void DropOutputsNow() {
-  for (FileVar* writer : OpenWriters)
-    if (writer != nullptr && writer->Open) DropOutput(*writer);
-}
-
-// An output put in place at the program's end holds what the run wrote so far, not known to
-// be all of it.
-void CloseOpenOutputs() {
-  for (FileVar* writer : OpenWriters) {
-    if (writer == nullptr || !writer->Open) continue;
-    if (writer->Placing) {
-      PlaceOutput(*writer, false);
-    } else {
-      CloseFile(*writer);
-    }
-  }
-}
-
-bool OutputsOpen() {
-  for (FileVar* writer : OpenWriters)
-    if (writer != nullptr && writer->Open) return true;
-  return false;
-}
-
-// Flushes and closes a file written directly or read; the first error code, 0 when all went
-// well.
-static int CloseDirect(FileVar& file) {
-  if (ParkStream(file)) {
-    MarkClosed(file);
-    return 0;
-  }
-  int code = file.Writing ? Flush(file) : 0;
-  // Standard output as a regular file is on the disk before the run says it is done.
-  if (code == 0 && file.Regular) {
-    int error = SyncWaiting(file.Handle, false);
-    if (error != 0) code = CodeOfErrno(error, file.Path, Direction::Writing);
-  }
-  if (CloseWaiting(file.Handle) != 0 && code == 0 && errno != EINTR)
-    code = CodeOfErrno(errno, file.Path, file.Writing ? Direction::Writing : Direction::Reading);
-  ForgetWriter(file);
-  MarkClosed(file);
-  return code;
-}
-
-// A file opened again without being closed first: an output is dropped, not put in place.
-static void CloseQuietly(FileVar& file) {
-  if (file.Placing) {
-    DropOutput(file);
-    return;
-  }
-  CloseDirect(file);
-}
-
-void CloseFile(FileVar& file) {
-  RequireOpen(file, Operation::Close);
-  if (file.Placing) {
-    PlaceOutput(file, true);
-    return;
-  }
-  int code = CloseDirect(file);
-  if (code != 0) FailIn(Operation::Close, code);
-}
-
-void EraseFile(FileVar& file) {
-  PathText text = CPath(file.Path);
-  if (Retried(unlink, static_cast<const char*>(text.Chars)) != 0)
-    FailIn(Operation::Erase, CodeOfErrno(errno, file.Path, Direction::Writing));
-}
-
-void DiscardFile(FileVar& file) {
-  RequireOpen(file, Operation::Close);
-  PresentNow();  // what came before shows while the system drops the file's pages
-  if (file.Writing) {
-    DropOutput(file);
-  } else {
-    CloseDirect(file);
-  }
-}
-
-// ---- Names and stamps ---------------------------------------------------------------------
-
-// A name starting with a dot is hidden, as such names are in a listing; "." and ".." are not.
-static bool HiddenName(const Str& path) {
-  int end = path.Length;
-  while (end > 1 && path.Chars[end - 1] == '/')
-    end--;
-  int start = end;
-  while (start > 0 && path.Chars[start - 1] != '/')
-    start--;
-  int length = end - start;
-  if (length == 0 || path.Chars[start] != '.') return false;
-  if (length == 1) return false;
-  if (length == 2 && path.Chars[start + 1] == '.') return false;
-  return true;
-}
-
-uint16_t FileAttributes(FileVar& file) {
-  PathText text = CPath(file.Path);
-  struct stat info {};
-  if (Retried(stat, static_cast<const char*>(text.Chars), &info) != 0) return 0;
-  uint16_t attributes = 0;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= AttrReadOnly;
-  if (HiddenName(file.Path)) attributes |= AttrHidden;
-  if (S_ISDIR(info.st_mode)) {
-    attributes |= AttrDirectory;
-  } else if (S_ISREG(info.st_mode)) {
-    attributes |= AttrArchive;
-  } else {
-    attributes |= AttrSystem;
-  }
-  return attributes;
-}
-
-constexpr int FirstStampYear = 1980;
-constexpr int LastStampYear = 2107;
-
-uint32_t PackStamp(int year, int month, int day, int hour, int minute, int second) {
-  // Outside the format's years the nearest moment it can hold is given.
-  if (year < FirstStampYear) return PackStamp(FirstStampYear, 1, 1, 0, 0, 0);
-  if (year > LastStampYear) return PackStamp(LastStampYear, 12, 31, 23, 59, 58);
-  uint32_t date = static_cast<uint32_t>(((year - FirstStampYear) << 9) | (month << 5) | day);
-  uint32_t time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-  return (date << 16) | time;
-}
-
-uint32_t FileStamp(FileVar& file) {
-  if (!file.Open) return 0;
-  struct stat info {};
-  if (Retried(fstat, file.Handle, &info) != 0) return 0;
-  struct tm local {};
-  time_t written = info.st_mtime;
-  if (localtime_r(&written, &local) == nullptr) return 0;
-  return PackStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                   local.tm_min, local.tm_sec);
-}
-
-DateTime UnpackStamp(uint32_t stamp) {
-  uint32_t date = stamp >> 16;
-  uint32_t time = stamp & 0xFFFF;
-  DateTime result{};
-  result.Year = static_cast<uint16_t>(FirstStampYear + (date >> 9));
-  result.Month = static_cast<uint16_t>((date >> 5) & 15);
-  result.Day = static_cast<uint16_t>(date & 31);
-  result.Hour = static_cast<uint16_t>(time >> 11);
-  result.Minute = static_cast<uint16_t>((time >> 5) & 63);
-  result.Second = static_cast<uint16_t>(2 * (time & 31));
-  return result;
-}
-
-// ---- The fatal path ----------------------------------------------------------------------
-
-static void AppendHex(Str& text, uint16_t value) {
-  static const char Digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4)
-    AppendChar(text, static_cast<uint8_t>(Digits[(value >> shift) & 15]));
-}
-
-// "Runtime error NNN at XXXX:XXXX.", the same words on the screen and on standard error.
-static Str RuntimeErrorText(int code) {
-  Str text = StrOf("Runtime error ");
-  int shown = code < 0 ? 0 : code % 1000;
-  AppendChar(text, static_cast<uint8_t>('0' + shown / 100));
-  AppendChar(text, static_cast<uint8_t>('0' + shown / 10 % 10));
-  AppendChar(text, static_cast<uint8_t>('0' + shown % 10));
-  AppendStr(text, " at ");
-  AppendHex(text, CodeSegment);
-  AppendChar(text, ':');
-  AppendHex(text, OperationOffsets[static_cast<int>(FailingOperation)]);
-  AppendChar(text, '.');
-  return text;
-}
-
-void WriteRuntimeError(int code) {
-  WriteText(RuntimeErrorText(code));
-  WriteChar(13);
-  WriteChar(10);
-}
-
-void FatalIoError(int code) {
-  WriteRuntimeError(code);
-  ReportRuntimeError(RuntimeErrorText(code), code);
-  EndProgram(code);
 }
