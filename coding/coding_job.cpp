@@ -8,8 +8,8 @@
 
 #include "coding/password_key.h"
 #include "coding/run_blocks.h"
-#include "device/file_identity.h"
-#include "device/streams.h"
+#include "device/files/identity.h"
+#include "device/files/streams.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 
 #include "device/files/failure.h"
 #include "device/files/files.h"
-#include "device/files.h"
-#include "device/str.h"
+#include "device/text/str.h"
 
 // What the opened input told about itself, for the Info panel and the progress bar.
 struct InputFacts {

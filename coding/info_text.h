@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "coding/coding_job.h"
-#include "device/str.h"
+#include "device/text/str.h"
 
 constexpr int InfoLineCount = 5;
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "device/console/mouse.h"
 #include "velmo_version.h"
 #include "widgets/hit_area.h"

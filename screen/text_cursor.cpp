@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "screen/text_cursor.h"
 
-#include "device/console.h"
+#include "device/console/console.h"
 
 void HideCursor() {
   SetCursorShape(CursorHiddenLine);

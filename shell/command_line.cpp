@@ -2,8 +2,9 @@
 // The command-line run.
 #include "shell/command_line.h"
 
-#include "device/program.h"
-#include "device/report.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
 #include "screen/main_screen.h"
 #include "shell/coding_run.h"
 

@@ -6,13 +6,13 @@
 // Sections: sensitive areas; hover; clicks; keys; the loop and the toggles.
 #include "shell/interactive_loop.h"
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "device/console/mouse.h"
-#include "device/keys.h"
-#include "screen/exit_screen.h"
+#include "device/text/keys.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
 #include "shell/coding_run.h"
+#include "shell/exit_screen.h"
 #include "shell/help_about.h"
 #include "widgets/hit_area.h"
 

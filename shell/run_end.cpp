@@ -3,9 +3,10 @@
 #include "shell/run_end.h"
 
 #include "coding/password_key.h"
-#include "device/file_failure.h"
-#include "device/program.h"
-#include "device/report.h"
+#include "device/files/failure.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
 
 namespace {
 

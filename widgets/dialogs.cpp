@@ -4,9 +4,9 @@
 // Sections: frame; modal loop.
 #include "widgets/dialogs.h"
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "device/console/mouse.h"
-#include "device/keys.h"
+#include "device/text/keys.h"
 #include "widgets/frames.h"
 #include "widgets/hit_area.h"
 #include "widgets/label.h"

@@ -5,11 +5,11 @@
 // is a password field that is never masked.
 #include "widgets/fields.h"
 
-#include "device/clock.h"
-#include "device/console.h"
+#include "device/base/clock.h"
+#include "device/console/console.h"
 #include "device/console/mouse.h"
-#include "device/keys.h"
-#include "device/utf8.h"
+#include "device/text/keys.h"
+#include "device/text/utf8.h"
 #include "widgets/hit_area.h"
 #include "widgets/label.h"
 

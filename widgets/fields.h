@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 struct PathField {
   Str Text;

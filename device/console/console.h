@@ -7,8 +7,8 @@
 #include "device/console/keyboard.h"
 #include "device/console/view.h"
 #include "device/console/wait.h"
-#include "device/str.h"
 #include "device/terminal/grid.h"
+#include "device/text/str.h"
 
 // Writes at the cursor in the current colours and moves right, wrapping after column 80 and
 // scrolling past the last row. Codes 7, 8, 10 and 13 act instead of being drawn.

@@ -10,7 +10,7 @@
 
 bool KeyWaiting() {
   CheckBreak();
-  return KeyQueued(TerminalInput);
+  return KeyQueued(TerminalInputState());
 }
 
 // Ctrl+C ends the program wherever it is read, in a field, a dialog or a run as on the main
@@ -18,7 +18,7 @@ bool KeyWaiting() {
 // button (or a press whose release never came) that starts an edit on every pass thus cannot
 // keep the program from ending. No scan code is 3.
 static uint8_t TakeTerminalKey() {
-  uint8_t code = TakeKey(TerminalInput);
+  uint8_t code = TakeKey(TerminalInputState());
   if (code == KeyCtrlC) AskToEnd();
   return code;
 }
@@ -26,10 +26,10 @@ static uint8_t TakeTerminalKey() {
 uint8_t ReadKeyCode() {
   CheckBreak();
   for (;;) {
-    if (KeyQueued(TerminalInput)) return TakeTerminalKey();
+    if (KeyQueued(TerminalInputState())) return TakeTerminalKey();
     LookAtTerminal();
     CheckBreak();
-    if (KeyQueued(TerminalInput)) return TakeTerminalKey();
+    if (KeyQueued(TerminalInputState())) return TakeTerminalKey();
     PresentAndWait();
     CheckBreak();
   }

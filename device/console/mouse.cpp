@@ -5,10 +5,14 @@
 // The terminal draws its own pointer, so showing and hiding only keep the driver's count.
 #include "device/console/mouse.h"
 
-#include "device/input.h"
-#include "device/pacing.h"
-#include "device/terminal.h"
-#include "device/wait.h"
+#include "device/base/signal_flags.h"
+#include "device/program/program.h"
+#include "device/terminal/frames.h"
+#include "device/terminal/input.h"
+#include "device/terminal/input_wait.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
+#include "device/terminal/window.h"
 
 constexpr uint16_t UnitsPerCell = 8;
 
@@ -39,7 +43,7 @@ static int UnitsOfCell(int cell) {
 
 // The pointer in driver units, clamped to the range, as the terminal last reported it.
 static void DriverPosition(uint16_t& x, uint16_t& y) {
-  PointerReport pointer = LatestPointer(TerminalInput);
+  PointerReport pointer = LatestPointer(TerminalInputState());
   x = Clamp(UnitsOfCell(ScreenColumnAt(pointer.Column)), Driver.MinX, Driver.MaxX);
   y = Clamp(UnitsOfCell(ScreenRowAt(pointer.Row)), Driver.MinY, Driver.MaxY);
 }
@@ -80,7 +84,7 @@ void MouseHide() {
 uint16_t MouseButtons() {
   if (!Driver.Present) return 0;
   NoteButtonsRead();
-  return LatestPointer(TerminalInput).Buttons;
+  return LatestPointer(TerminalInputState()).Buttons;
 }
 
 uint16_t MouseX() {

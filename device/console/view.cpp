@@ -10,5 +10,5 @@ void KeepInView(int column1, int row1, int column2, int row2) {
 }
 
 void SetViewKeys(bool scroll) {
-  SetViewKeys(TerminalInput, scroll);
+  SetViewKeys(TerminalInputState(), scroll);
 }

@@ -76,11 +76,9 @@ void AppendFileFailure(EndLine& line) {
   AppendWords(line, Latest.Why);
 }
 
-void ReportRuntimeError(const Str& runtimeError, int code) {
-  EndLine line = StartEndLine();
+void AppendRuntimeError(EndLine& line, const Str& runtimeError, int code) {
   if (!CameFromSystem(code)) {
     AppendScreenText(line, runtimeError);
-    ReportAtEnd(line);
     return;
   }
   AppendFileFailure(line);
@@ -89,5 +87,4 @@ void ReportRuntimeError(const Str& runtimeError, int code) {
   if (words.Length > 0 && words.Chars[words.Length - 1] == '.') CutStr(words, words.Length - 1);
   AppendScreenText(line, words);
   AppendWords(line, ")");
-  ReportAtEnd(line);
 }

@@ -4,8 +4,8 @@
 // the line on standard error.
 #pragma once
 
-#include "device/report.h"
-#include "device/str.h"
+#include "device/text/end_line.h"
+#include "device/text/str.h"
 
 // The operation a runtime error names by its location, so that a report tells which call
 // failed; Program until a file call fails.
@@ -33,4 +33,4 @@ Str RuntimeErrorText(int code);
 void AppendFileFailure(EndLine& line);
 // The fatal path's line: the failed file and its reason, then the runtime error's own words in
 // brackets; the words alone when the failure came from no system call (a file not open).
-void ReportRuntimeError(const Str& runtimeError, int code);
+void AppendRuntimeError(EndLine& line, const Str& runtimeError, int code);

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "device/files/stamps.h"
-#include "device/str.h"
+#include "device/text/str.h"
 
 // A block of 1 MiB: on ext4 and tmpfs larger blocks gain nothing, smaller ones cost calls.
 constexpr int FileBufferSize = 1 << 20;

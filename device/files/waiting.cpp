@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
+#include "device/base/signal_flags.h"
 #include "device/files/files.h"
-#include "device/terminal.h"
 
 bool BreakPending() {
   return BreakSignal != 0;

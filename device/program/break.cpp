@@ -2,9 +2,9 @@
 // The break, carried out on the main line.
 #include "device/program/break.h"
 
-#include "device/files.h"
+#include "device/files/files.h"
 #include "device/program/program.h"
-#include "device/report.h"
+#include "device/program/report.h"
 #include "device/terminal/grid.h"
 #include "device/terminal/input_wait.h"
 
@@ -22,7 +22,7 @@ static void ReportPlacedOutput() {
 void RunBreak() {
   BreakSignal = 0;
   BreakRunning = 1;
-  DiscardKeys(TerminalInput);
+  DiscardKeys(TerminalInputState());
   PutChar(94);
   PutChar(67);
   PutChar(13);

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/files.h"
-#include "device/program/signals.h"
+#include "device/files/files.h"
+#include "device/files/streams.h"
+#include "device/program/report.h"
 #include "device/program/runtime_error.h"
-#include "device/report.h"
-#include "device/streams.h"
+#include "device/program/signals.h"
 #include "device/terminal/frames.h"
 #include "device/terminal/terminal.h"
 

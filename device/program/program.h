@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "device/str.h"
 #include "device/terminal/terminal.h"
+#include "device/text/str.h"
 
 // The command line, taken once by main().
 void SetParameters(int argc, char** argv);

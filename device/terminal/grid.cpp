@@ -2,7 +2,7 @@
 // The console's cell grid and its writing rules.
 #include "device/terminal/grid.h"
 
-#include "device/utf8.h"
+#include "device/text/utf8.h"
 
 // The grid's one owner is this file; everyone else reads it through Grid().
 static ConsoleState Console = {

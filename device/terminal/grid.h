@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // Text modes: 80x25 colour, and 80x50 colour with the 8x8 font.
 constexpr uint16_t TextMode80x25 = 3;

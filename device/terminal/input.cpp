@@ -9,7 +9,7 @@
 #include "device/terminal/input.h"
 
 #include "device/text/keys.h"
-#include "device/utf8.h"
+#include "device/text/utf8.h"
 
 // ---- Key queue ----------------------------------------------------------------------------
 

@@ -24,7 +24,13 @@
 #include "device/terminal/window.h"
 #include "device/text/keys.h"
 
-InputState TerminalInput = {};
+namespace {
+InputState TerminalInput = {};  // the decoder's state, read through TerminalInputState
+}  // namespace
+
+InputState& TerminalInputState() {
+  return TerminalInput;
+}
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "device/terminal/input.h"
 
-// The decoder's state for the terminal's input: the keyboard, the mouse driver and the test
-// seams read it.
-extern InputState TerminalInput;
+// The decoder's state for the terminal's input, owned by the wait: the keyboard, the mouse
+// driver, the break and the test seams read it through here.
+InputState& TerminalInputState();
 
 // The flags the signal handlers set, acted on: a resize or a continue redraws. True while a
 // break is pending.

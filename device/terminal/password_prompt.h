@@ -3,7 +3,7 @@
 // input without echo, or taken as one line of standard input.
 #pragma once
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 enum class PasswordRead { Read, TooLong };
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "device/cp437.h"
-#include "device/utf8.h"
+#include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/cp437.h"
+#include "device/text/cp437.h"
 
 // clang-format off
 const uint16_t Cp437Unicode[256] = {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/str.h"
+#include "device/text/str.h"
 
 #include <cstring>
 

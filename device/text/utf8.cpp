@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // UTF-8 characters, their widths, and the cells a text takes.
-#include "device/utf8.h"
+#include "device/text/utf8.h"
 
 #include <locale.h>
 #include <wchar.h>
 
-#include "device/cp437.h"
+#include "device/text/cp437.h"
 
 namespace {
 

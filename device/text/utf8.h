@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // A first byte of a character of two bytes or more: its payload bits, the continuation bytes
 // that follow it, and the least character of that length (below it the form is overlong).

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/input.h"
+#include "device/terminal/input.h"
 
 namespace {
 

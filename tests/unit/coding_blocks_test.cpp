@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "coding/run_blocks.h"
-#include "device/files.h"
+#include "device/files/files.h"
 #include "screen/main_screen.h"
 #include "screen/run_view.h"
 

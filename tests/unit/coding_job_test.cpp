@@ -11,7 +11,8 @@
 
 #include "coding/coding_job.h"
 #include "coding/password_key.h"
-#include "device/program.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
 
 namespace fs = std::filesystem;
 

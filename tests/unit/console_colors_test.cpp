@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "device/console/console.h"
-#include "device/cp437.h"
 #include "device/terminal/grid.h"
 #include "device/terminal/presenter.h"
+#include "device/text/cp437.h"
 #include "screen/main_screen.h"
 #include "shell/help_about.h"
 #include "tests/harness/kernel_console.h"

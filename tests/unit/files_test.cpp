@@ -23,15 +23,18 @@
 #include <thread>
 #include <vector>
 
-#include "device/console.h"
+#include "device/base/signal_flags.h"
+#include "device/console/console.h"
 #include "device/files/activity.h"
 #include "device/files/failure.h"
 #include "device/files/files.h"
-#include "device/program.h"
+#include "device/files/streams.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
 #include "device/program/runtime_error.h"
-#include "device/streams.h"
-#include "device/terminal.h"
-#include "device/wait.h"
+#include "device/terminal/input_wait.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
 #include "tests/e2e/immutable.h"
 
 namespace {

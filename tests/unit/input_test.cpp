@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/input.h"
+#include "device/console/console.h"
+#include "device/terminal/input.h"
 
 namespace {
 

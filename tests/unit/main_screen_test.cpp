@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "screen/main_screen.h"
 #include "tests/unit/test_screen.h"
 

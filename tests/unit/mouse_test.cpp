@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/mouse.h"
+#include "device/console/mouse.h"
 #include "tests/unit/simulate.h"
 
 namespace {

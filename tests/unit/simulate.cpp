@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "device/clock.h"
+#include "device/base/clock.h"
 #include "device/console/mouse.h"
-#include "device/input.h"
-#include "device/wait.h"
+#include "device/terminal/input.h"
+#include "device/terminal/input_wait.h"
 
 void SimulateInput(const uint8_t* bytes, int count) {
-  FeedInput(TerminalInput, bytes, count, MonotonicMillis());
+  FeedInput(TerminalInputState(), bytes, count, MonotonicMillis());
 }
 
 void SimulateInput(const char* bytes) {

@@ -15,7 +15,7 @@
 // Input an earlier test in this process left behind (a key, a held button, an Esc still being
 // decided) goes, as at the program's start.
 inline void ForgetEarlierInput() {
-  TerminalInput = InputState{};
+  TerminalInputState() = InputState{};
 }
 
 // An 80x50 screen of light grey blanks, current colours black on light grey.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/mouse.h"
+#include "device/console/mouse.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
 #include "tests/unit/simulate.h"

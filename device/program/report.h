@@ -24,8 +24,3 @@ void ClearEndReport();
 int OrdinaryEndCode();
 // Writes the kept line, if there is one: EndProgram calls it once the final screen is printed.
 void WriteEndReport();
-
-// Standard output is the run's output (or the same file): the final screen is not printed
-// there, where it would follow the coded bytes.
-void WithholdFinalScreen();
-bool FinalScreenWithheld();

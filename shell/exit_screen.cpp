@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The exit screen.
-#include "screen/exit_screen.h"
+#include "shell/exit_screen.h"
 
-#include "device/console.h"
-#include "device/program.h"
-#include "device/report.h"
+#include "device/console/console.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
 #include "screen/text_cursor.h"
 #include "velmo_version.h"
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Lines outside the screen, on standard output and standard error.
-#include "device/report.h"
+#include "device/program/report.h"
 
-#include "device/terminal.h"
+#include "device/base/signal_flags.h"
+#include "device/program/program.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
 
 namespace {
 

@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: MIT
-// Moved; kept for the includes that still name the old place.
-#pragma once
-#include "device/base/clock.h"

@@ -1,5 +1,0 @@
-// SPDX-License-Identifier: MIT
-// Moved; kept for the includes that still name the old place.
-#pragma once
-#include "device/terminal/frames.h"
-#include "device/terminal/window.h"

@@ -1,5 +1,0 @@
-// SPDX-License-Identifier: MIT
-// Moved; kept for the includes that still name the old place.
-#pragma once
-#include "device/program/break.h"
-#include "device/program/program.h"
