@@ -209,3 +209,22 @@ TEST_F(CodingJobTest, AStoppedJobsOutputHoldsTheBytesSoFarAtTheProgramsEnd) {
   EXPECT_LT(done, source.size());
   EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source.substr(0, done), "x"));
 }
+
+// A write the device refuses comes back as the job's fatal outcome, naming the write and its
+// runtime error code, instead of ending the program where the call was.
+TEST_F(CodingJobTest, AWriteTheDeviceRefusesIsAFatalOutcome) {
+  WriteAll(Dir / "in", Pattern((2u << 20) + 5u));
+  CodingJob job = Job(true, Dir / "in", "/dev/full", "x");
+  ASSERT_EQ(Prepare(job).End, JobEnd::Going);
+  JobOutcome failure{};
+  Step step = Step::BytePass;
+  for (int pass = 0; pass < 100 && step != Step::Failed && step != Step::InputAtEnd; ++pass) {
+    step = StepJob(job, Files, failure);
+    job.QuietUntil = job.Total;
+  }
+  ASSERT_EQ(step, Step::Failed);
+  EXPECT_EQ(failure.End, JobEnd::Fatal);
+  EXPECT_EQ(failure.ErrorCode, ErrorDiskFull);
+  EXPECT_EQ(failure.Where, FileOperation::Write);
+  EXPECT_EQ(CancelJob(job, Files).End, JobEnd::Cancelled);
+}
