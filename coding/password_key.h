@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // Fixes the file format (a file decodes only with the same value); it is no secret.
 constexpr uint8_t PasswordConstant = 0xA7;

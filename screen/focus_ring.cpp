@@ -25,8 +25,8 @@ void MoveFocus() {
 // when its loop ended with Tab; the fields after it are drawn by the next step.
 bool FocusStep() {
   MoveFocus();
-  return DrawPasswordField(PasswordEntry) || DrawPathField(InputPathField) ||
-         DrawPathField(OutputPathField);
+  return EditPasswordField(PasswordEntry) || EditPathField(InputPathField) ||
+         EditPathField(OutputPathField);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include <initializer_list>
 
-#include "device/console.h"
-#include "device/mouse.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
 #include "velmo_version.h"
+#include "widgets/hit_area.h"
 
 WindowFrame MainFrame;
 CheckBox CodeModeBox, HidePasswordBox;
@@ -27,9 +28,6 @@ constexpr int ScreenPaper = 7;
 // The product line fills the title row from column 2 to 78: 67 characters.
 constexpr const char* Banner =
     "Velmo " VELMO_VERSION " - codes and decodes one file with a password byte by byte";
-
-// The pointer reaches columns 1 to 79 and rows 1 to 50.
-constexpr uint16_t PointerColumn1 = 0, PointerRow1 = 0, PointerColumn2 = 78, PointerRow2 = 49;
 
 struct BoxPlace {
   GroupBox* Box;
@@ -132,7 +130,8 @@ void BuildMainScreen() {
   SetTextMode(TextMode80x50);
   SetBackground(ScreenPaper);
   ClearScreen();
-  SetMouseWindow(PointerColumn1, PointerRow1, PointerColumn2, PointerRow2);
+  SetMouseWindow(PointerWindow.Column1, PointerWindow.Row1, PointerWindow.Column2,
+                 PointerWindow.Row2);
 
   MainFrame = WindowFrame{1, 1, 78, 49, 15, StrOf(Banner)};
   DrawWindowFrame(MainFrame);
@@ -214,4 +213,8 @@ void RedrawMainScreen() {
   RunProgress.Position = 0;
   DrawProgressBar(RunProgress);
   OnGrey();
+}
+
+bool CodeMode() {
+  return CodeModeBox.Checked;
 }

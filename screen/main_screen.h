@@ -22,6 +22,9 @@ extern PasswordField PasswordEntry;
 extern PushButton StartButton, HelpButton, AboutButton, CloseButton;
 extern ProgressBar RunProgress;
 
+// The run's direction: the Koduj / Dekoduj box checked codes.
+bool CodeMode();
+
 // Text mode 0x159, every record filled with its layout and defaults, the first drawing.
 void BuildMainScreen();
 // Every widget drawn again from its record; the progress bar comes back empty with 0 %.

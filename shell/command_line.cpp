@@ -2,10 +2,11 @@
 // The command-line run.
 #include "shell/command_line.h"
 
-#include "coding/coding_run.h"
-#include "device/program.h"
-#include "device/report.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
 
 namespace {
 
@@ -48,5 +49,5 @@ void RunCommandLine() {
   DrawPathField(OutputPathField);
   MovePassword(PasswordEntry.Text);
   DrawPasswordField(PasswordEntry);
-  RunCoding();
+  RunCodingFromFields();
 }

@@ -3,7 +3,7 @@
 // screen's widgets and starts one coding run.
 #pragma once
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // Whether the four words can be taken whole: a word longer than a text holds would name
 // another file once cut, so such a command line counts as a wrong one.

@@ -4,13 +4,14 @@
 
 #include <string.h>
 
-#include "device/file_identity.h"
-#include "device/password_prompt.h"
-#include "device/program.h"
-#include "device/report.h"
-#include "device/streams.h"
-#include "screen/exit_screen.h"
+#include "device/files/identity.h"
+#include "device/files/streams.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
+#include "device/terminal/password_prompt.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
 
 namespace {
 

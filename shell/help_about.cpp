@@ -4,8 +4,8 @@
 // Sections: content tables; the two dialogs.
 #include "shell/help_about.h"
 
-#include "device/console.h"
-#include "device/mouse.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
 #include "screen/main_screen.h"
 #include "velmo_version.h"
 

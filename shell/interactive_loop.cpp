@@ -6,14 +6,15 @@
 // Sections: sensitive areas; hover; clicks; keys; the loop and the toggles.
 #include "shell/interactive_loop.h"
 
-#include "coding/coding_run.h"
-#include "device/console.h"
-#include "device/keys.h"
-#include "device/mouse.h"
-#include "screen/exit_screen.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/text/keys.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
+#include "shell/exit_screen.h"
 #include "shell/help_about.h"
+#include "widgets/hit_area.h"
 
 uint8_t MainKey = 0;
 
@@ -21,85 +22,68 @@ namespace {
 
 // ---- Sensitive areas ----------------------------------------------------------------------
 
-// An inclusive rectangle of one-based cells.
-struct Area {
-  int X1, Y1, X2, Y2;
-};
-
-bool Over(const Area& area) {
-  return MouseOver(static_cast<uint16_t>(area.X1), static_cast<uint16_t>(area.Y1),
-                   static_cast<uint16_t>(area.X2), static_cast<uint16_t>(area.Y2));
-}
-
-bool Clicked(const Area& area) {
-  return MouseClicked(static_cast<uint16_t>(area.X1), static_cast<uint16_t>(area.Y1),
-                      static_cast<uint16_t>(area.X2), static_cast<uint16_t>(area.Y2), 1);
-}
-
 // The caption starts at X+2, so its last letter lies outside; the code box also takes clicks
 // in the four columns after it.
-Area BoxHoverArea(const CheckBox& box) {
-  return {box.X, box.Y, box.X + box.Caption.Length, box.Y};
+CellArea BoxHoverArea(const CheckBox& box) {
+  return FrameArea(box.X, box.Y, box.Caption.Length, 0);
 }
 
-Area CodeModeClickArea() {
-  Area area = BoxHoverArea(CodeModeBox);
-  area.X2 += 4;
-  return area;
+CellArea CodeModeClickArea() {
+  return Grown(BoxHoverArea(CodeModeBox), 4, 0);
 }
 
-Area ButtonArea(const PushButton& button) {
-  return {button.X, button.Y, button.X + button.Width, button.Y + button.Height};
+CellArea ButtonArea(const PushButton& button) {
+  return FrameArea(button.X, button.Y, button.Width, button.Height);
 }
 
 // An entry field also answers on the row below its strip.
 template <typename Field>
-Area FieldArea(const Field& field) {
-  return {field.X, field.Y, field.X + field.Width, field.Y + 1};
+CellArea FieldArea(const Field& field) {
+  return FrameArea(field.X, field.Y, field.Width, 1);
 }
 
 // ---- Hover --------------------------------------------------------------------------------
 
 void HoverBlueButton(PushButton& button) {
-  button.Color = Over(ButtonArea(button)) ? 12 : 15;
+  button.Color = PointerOver(ButtonArea(button)) ? 12 : 15;
   DrawBlueButton(button);
 }
 
 // Between its hover and its click area the code box keeps its colour and is not drawn.
 void ShowHover() {
-  if (Over(BoxHoverArea(CodeModeBox))) {
+  if (PointerOver(BoxHoverArea(CodeModeBox))) {
     CodeModeBox.Color = 15;
     DrawCheckBox(CodeModeBox);
-  } else if (!Over(CodeModeClickArea())) {
+  } else if (!PointerOver(CodeModeClickArea())) {
     CodeModeBox.Color = 0;
     DrawCheckBox(CodeModeBox);
   }
-  HidePasswordBox.Color = Over(BoxHoverArea(HidePasswordBox)) ? 15 : 0;
+  HidePasswordBox.Color = PointerOver(BoxHoverArea(HidePasswordBox)) ? 15 : 0;
   DrawCheckBox(HidePasswordBox);
   HoverBlueButton(CloseButton);
   HoverBlueButton(HelpButton);
   HoverBlueButton(AboutButton);
-  StartButton.Color = Over(ButtonArea(StartButton)) ? 15 : 0;
+  StartButton.Color = PointerOver(ButtonArea(StartButton)) ? 15 : 0;
   DrawButton(StartButton);
 }
 
 // ---- Clicks -------------------------------------------------------------------------------
 
-bool DrawToEdit(PasswordField& field) {
-  return DrawPasswordField(field);
+bool Edit(PasswordField& field) {
+  return EditPasswordField(field);
 }
-bool DrawToEdit(PathField& field) {
-  return DrawPathField(field);
+bool Edit(PathField& field) {
+  return EditPathField(field);
 }
 
-// Drawing an active field runs its edit loop until Enter, Esc, Tab or a click; Tab hands the
-// focus round the ring.
+// The field's edit loop runs until Enter, Esc, Tab or a click; Tab hands the focus round the
+// ring.
 template <typename Field>
 void EditField(Field& field) {
   WaitMs(100);
   field.Active = true;
   MouseHide();
-  if (DrawToEdit(field)) NextField();
+  if (Edit(field)) NextField();
   MouseShow();
 }
 
@@ -109,20 +93,20 @@ void StartFromButton() {
   StartButton.Color = 0;
   DrawButton(StartButton);
   MouseShow();
-  RunCoding();
+  RunCodingFromFields();
   MouseShow();
 }
 
 void HandleClicks() {
-  if (Clicked(CodeModeClickArea())) ToggleCodeMode();
-  if (Clicked(BoxHoverArea(HidePasswordBox))) ToggleHidePassword();
-  if (Clicked(FieldArea(PasswordEntry))) EditField(PasswordEntry);
-  if (Clicked(FieldArea(InputPathField))) EditField(InputPathField);
-  if (Clicked(FieldArea(OutputPathField))) EditField(OutputPathField);
-  if (Clicked(ButtonArea(StartButton))) StartFromButton();
-  if (Clicked(ButtonArea(HelpButton))) MainKey = ShowHelp(MainKey);
-  if (Clicked(ButtonArea(AboutButton))) MainKey = ShowAbout(MainKey);
-  if (Clicked(ButtonArea(CloseButton))) ShowExitScreen();
+  if (LeftClicked(CodeModeClickArea())) ToggleCodeMode();
+  if (LeftClicked(BoxHoverArea(HidePasswordBox))) ToggleHidePassword();
+  if (LeftClicked(FieldArea(PasswordEntry))) EditField(PasswordEntry);
+  if (LeftClicked(FieldArea(InputPathField))) EditField(InputPathField);
+  if (LeftClicked(FieldArea(OutputPathField))) EditField(OutputPathField);
+  if (LeftClicked(ButtonArea(StartButton))) StartFromButton();
+  if (LeftClicked(ButtonArea(HelpButton))) MainKey = ShowHelp(MainKey);
+  if (LeftClicked(ButtonArea(AboutButton))) MainKey = ShowAbout(MainKey);
+  if (LeftClicked(ButtonArea(CloseButton))) ShowExitScreen();
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -150,7 +134,7 @@ void DispatchKey() {
       NextField();
       break;
     case KeyAltS:
-      RunCoding();
+      RunCodingFromFields();
       break;
     default:
       break;

@@ -3,12 +3,15 @@
 // the exit screen or the interactive loop.
 #include "shell/main_sequence.h"
 
-#include "device/console.h"
-#include "device/mouse.h"
-#include "device/program.h"
-#include "screen/exit_screen.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
 #include "screen/main_screen.h"
+#include "screen/text_cursor.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
+#include "shell/exit_screen.h"
 #include "shell/interactive_loop.h"
 
 // A wrong command line shows the main screen for this moment before the usage: as long as

@@ -2,12 +2,14 @@
 // Program start: the mouse check, the information options and the wrong command line.
 #include "shell/start.h"
 
-#include "device/console.h"
-#include "device/mouse.h"
-#include "device/program.h"
-#include "device/report.h"
-#include "screen/exit_screen.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/report.h"
+#include "screen/text_cursor.h"
 #include "shell/command_line.h"
+#include "shell/exit_codes.h"
 #include "shell/main_sequence.h"
 #include "velmo_version.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "widgets/frames.h"
 #include "widgets/label.h"
 

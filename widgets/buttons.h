@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 struct PushButton {
   int16_t X;

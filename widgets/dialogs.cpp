@@ -4,10 +4,11 @@
 // Sections: frame; modal loop.
 #include "widgets/dialogs.h"
 
-#include "device/console.h"
-#include "device/keys.h"
-#include "device/mouse.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/text/keys.h"
 #include "widgets/frames.h"
+#include "widgets/hit_area.h"
 #include "widgets/label.h"
 
 namespace {
@@ -62,18 +63,15 @@ void DrawDialogFrame(const DialogBox& box, PushButton& okButton, const char* tit
 // ---- Modal loop ---------------------------------------------------------------------------
 
 uint8_t RunDialogLoop(PushButton& okButton, uint8_t firstKey) {
-  uint16_t left = static_cast<uint16_t>(okButton.X);
-  uint16_t top = static_cast<uint16_t>(okButton.Y);
-  uint16_t right = static_cast<uint16_t>(okButton.X + okButton.Width);
-  uint16_t bottom = static_cast<uint16_t>(okButton.Y + okButton.Height);
+  CellArea ok = FrameArea(okButton.X, okButton.Y, okButton.Width, okButton.Height);
   uint8_t key = firstKey;
   MouseShow();
   bool done = false;
   do {
     MouseShow();
-    okButton.Color = MouseOver(left, top, right, bottom) ? 15 : 0;
+    okButton.Color = PointerOver(ok) ? 15 : 0;
     DrawButton(okButton);
-    if (MouseClicked(left, top, right, bottom, 1)) done = true;
+    if (LeftClicked(ok)) done = true;
     if (KeyWaiting()) key = ReadKeyCode();
     if (key == KeyCtrlX || key == KeyEnter) done = true;
     if (!done) done = !AwaitInput();

@@ -5,11 +5,12 @@
 // is a password field that is never masked.
 #include "widgets/fields.h"
 
-#include "device/clock.h"
-#include "device/console.h"
-#include "device/keys.h"
-#include "device/mouse.h"
-#include "device/utf8.h"
+#include "device/base/clock.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/text/keys.h"
+#include "device/text/utf8.h"
+#include "widgets/hit_area.h"
 #include "widgets/label.h"
 
 namespace {
@@ -17,15 +18,15 @@ namespace {
 constexpr uint8_t FirstTyped = 32;
 constexpr uint8_t LastTyped = 126;
 
-// A left click anywhere the pointer reaches, but column 79 and row 50, ends editing.
-constexpr uint16_t ClickColumn1 = 0, ClickRow1 = 0, ClickColumn2 = 78, ClickRow2 = 49;
-constexpr uint16_t LeftButtonAlone = 1;
+// A left click anywhere the pointer reaches, but column 79 and row 50, ends editing: the
+// main screen's pointer window, read as one-based cells.
+constexpr CellArea EditEndClickArea = {0, 0, 78, 49};
 
 constexpr int32_t BlinkPeriod = 10000;
 constexpr int32_t BlinkOnBelow = 5000;  // on while the counter is at most this
 
 struct FieldView {
-  Str* Text;
+  const Str* Text;
   int16_t X;
   int16_t Y;
   int16_t Width;
@@ -35,11 +36,11 @@ struct FieldView {
   uint8_t MaskChar;
 };
 
-FieldView ViewOf(PathField& field) {
+FieldView ViewOf(const PathField& field) {
   return {&field.Text, field.X, field.Y, field.Width, field.FieldColor, field.InkColor, false, 0};
 }
 
-FieldView ViewOf(PasswordField& field) {
+FieldView ViewOf(const PasswordField& field) {
   return {&field.Text,      field.X,        field.Y,      field.Width,
           field.FieldColor, field.InkColor, field.Masked, field.MaskChar};
 }
@@ -128,7 +129,8 @@ void KeepCaretInView(const FieldView& view) {
   KeepInView(caretColumn, view.Y, caretColumn, view.Y);
 }
 
-EditEnd RunEditLoop(const FieldView& view) {
+// The view shows text, which the keys change.
+EditEnd RunEditLoop(const FieldView& view, Str& text) {
   KeepCaretInView(view);
   CaretBlink blink;
   StartBlink(blink);
@@ -145,36 +147,40 @@ EditEnd RunEditLoop(const FieldView& view) {
         DrawCaret(view, false);
         return EditEnd::Tab;
       }
-      ApplyKey(*view.Text, key, view.Width);
+      ApplyKey(text, key, view.Width);
       KeepCaretInView(view);
       DrawField(view);
       DrawCaret(view, blink.On);
       SetBackground(ScreenGrey);
     }
-  } while (lastKey != KeyEnter && lastKey != KeyEsc &&
-           !MouseClicked(ClickColumn1, ClickRow1, ClickColumn2, ClickRow2, LeftButtonAlone) &&
+  } while (lastKey != KeyEnter && lastKey != KeyEsc && !LeftClicked(EditEndClickArea) &&
            AwaitInput());
   return EditEnd::Finished;
 }
 
 // The keys that scroll the view elsewhere are the field's own while it is edited.
-EditEnd EditField(const FieldView& view) {
+EditEnd EditField(const FieldView& view, Str& text) {
   SetViewKeys(false);
-  EditEnd end = RunEditLoop(view);
+  EditEnd end = RunEditLoop(view, text);
   SetViewKeys(true);
   return end;
 }
 
+// Drawn, the field leaves the cursor hidden and the background grey.
+void DrawIdle(const FieldView& view) {
+  DrawField(view);
+  SetCursorShape(CursorHiddenLine);
+  SetBackground(ScreenGrey);
+}
+
 // True when the edit loop handed the focus on with Tab: the field is then still Active, and
 // the focus ring clears its flag and draws it.
-bool DrawAndEdit(const FieldView& view, bool& active) {
+bool DrawAndEdit(const FieldView& view, Str& text, bool& active) {
   DrawField(view);
   SetBackground(ScreenGrey);
-  if (active && EditField(view) == EditEnd::Tab) return true;
-  SetCursorShape(CursorHiddenLine);
+  if (active && EditField(view, text) == EditEnd::Tab) return true;
   active = false;
-  DrawField(view);
-  SetBackground(ScreenGrey);
+  DrawIdle(view);
   return false;
 }
 
@@ -212,18 +218,18 @@ int64_t NextBlinkChange(const CaretBlink& blink) {
   return (blink.LastTick + ticks) * MicrosPerBlinkTick;
 }
 
-void DrawFieldCaret(PathField& field, bool on) {
-  DrawCaret(ViewOf(field), on);
+void DrawPathField(const PathField& field) {
+  DrawIdle(ViewOf(field));
 }
 
-void DrawFieldCaret(PasswordField& field, bool on) {
-  DrawCaret(ViewOf(field), on);
+void DrawPasswordField(const PasswordField& field) {
+  DrawIdle(ViewOf(field));
 }
 
-bool DrawPathField(PathField& field) {
-  return DrawAndEdit(ViewOf(field), field.Active);
+bool EditPathField(PathField& field) {
+  return DrawAndEdit(ViewOf(field), field.Text, field.Active);
 }
 
-bool DrawPasswordField(PasswordField& field) {
-  return DrawAndEdit(ViewOf(field), field.Active);
+bool EditPasswordField(PasswordField& field) {
+  return DrawAndEdit(ViewOf(field), field.Text, field.Active);
 }

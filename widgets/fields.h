@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Entry fields. Drawing an Active field runs its edit loop. A field takes every printable
+// Entry fields, drawn or edited. A field takes every printable
 // character of one cell, kept as its UTF-8 bytes; Width, the caret and the mask count cells
 // (device/utf8.h), and keys without a character change nothing.
 #pragma once
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 struct PathField {
   Str Text;
@@ -30,11 +30,15 @@ struct PasswordField {
   bool Active;
 };
 
-// Draw the field and, if Active, edit it until Enter, Esc, Tab or a left click; leave text
-// colour InkColor, background 7. True when Tab handed the focus on: the field is then still
-// Active, for the caller to move the focus (the focus ring); else Active is clear on return.
-bool DrawPathField(PathField& field);
-bool DrawPasswordField(PasswordField& field);
+// Draws the field; leaves the text cursor hidden, text colour InkColor, background 7.
+void DrawPathField(const PathField& field);
+void DrawPasswordField(const PasswordField& field);
+// Draws the field and, if Active, edits it until Enter, Esc, Tab or a left click, the caret
+// blinking after the text; leaves what drawing leaves. True when Tab handed the focus on:
+// the field is then still Active, for the caller to move the focus (the focus ring); else
+// Active is clear on return.
+bool EditPathField(PathField& field);
+bool EditPasswordField(PasswordField& field);
 
 // The caret's blink, counted in ticks of elapsed time at 20,000 a second: on from the first
 // pass, then 4999 ticks off and 5001 on, so that one period is half a second on any machine.
@@ -53,8 +57,3 @@ void AdvanceBlink(CaretBlink& blink, int64_t nowMicros);
 // When, after a pass, the caret next changes: the time in microseconds of the first tick at
 // which AdvanceBlink turns it on or off.
 int64_t NextBlinkChange(const CaretBlink& blink);
-
-// The caret cell after the text (glyph 221 when on, a blank when off) in InkColor on the
-// current background, which the edit loop sets to FieldColor first.
-void DrawFieldCaret(PathField& field, bool on);
-void DrawFieldCaret(PasswordField& field, bool on);

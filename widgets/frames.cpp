@@ -2,7 +2,7 @@
 // Double-line frames: the box outline, group boxes with their title tab, the window frame.
 #include "widgets/frames.h"
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "widgets/label.h"
 
 constexpr int TitleInk = 0;  // group-box titles are black whatever the frame colour

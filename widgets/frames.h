@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // GroupBox, WindowFrame and PushButton share these fields, in this order. The right edge is at
 // X+Width and the bottom edge at Y+Height.

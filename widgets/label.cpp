@@ -2,8 +2,8 @@
 // Text labels.
 #include "widgets/label.h"
 
-#include "device/console.h"
-#include "device/utf8.h"
+#include "device/console/console.h"
+#include "device/text/utf8.h"
 
 void PutGlyph(int column, int row, uint8_t glyph) {
   MoveCursor(column, row);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 // Code page 437 glyphs with a role in the widget kit.
 constexpr uint8_t GlyphTopLeft = 201;

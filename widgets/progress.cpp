@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "widgets/label.h"
 
 constexpr int Hundred = 100;

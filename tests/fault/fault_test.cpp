@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "coding/password_key.h"
-#include "device/files.h"
+#include "device/files/files.h"
 #include "tests/e2e/coding_e2e.h"
 #include "tests/e2e/immutable.h"
 

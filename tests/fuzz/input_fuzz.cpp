@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/input.h"
+#include "device/terminal/input.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A long pause settles every sequence, and a plain key then reads as itself.
   Now += 1000;
   SettleInput(State, Now);
-  Check(!InputAwaitingEscape(State), "still inside a sequence after a long pause");
+  Check(InputSettlesAt(State) == 0, "still inside a sequence after a long pause");
   TakeAllKeys();
   Feed("\x1b[B");
   Check(KeyQueued(State) && TakeKey(State) == 0 && KeyQueued(State) && TakeKey(State) == 80,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "coding/file_info.h"
+#include "coding/info_text.h"
 
 namespace {
 
@@ -80,9 +80,6 @@ TEST(CodingInfoText, AttributeLettersInTheirOrder) {
       {63, " R H S V D A"},
       {64, " N"},  // bits the panel does not know
   };
-  for (auto& [word, text] : cases) {
-    AttrLetters = StrOf("stale");
-    CollectAttrLetters(word);
-    EXPECT_EQ(Text(AttrLetters), text) << word;
-  }
+  for (auto& [word, text] : cases)
+    EXPECT_EQ(Text(AttrLettersOf(word)), text) << word;
 }

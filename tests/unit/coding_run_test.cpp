@@ -13,14 +13,18 @@
 #include <iterator>
 #include <string>
 
-#include "coding/coding_run.h"
-#include "coding/file_info.h"
+#include "coding/info_text.h"
 #include "coding/password_key.h"
-#include "device/console.h"
-#include "device/mouse.h"
-#include "device/simulate.h"
-#include "device/terminal.h"
+#include "device/base/signal_flags.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
+#include "device/program/program.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
+#include "screen/info_panel.h"
 #include "screen/main_screen.h"
+#include "shell/coding_run.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +60,9 @@ std::string Masked(const std::string& bytes, const char* password) {
   return out;
 }
 
+// The files of the Info panel's own tests: large buffers, so in static storage.
+JobFiles InfoFiles;
+
 class CodingRun : public ::testing::Test {
  protected:
   fs::path Dir;
@@ -75,12 +82,22 @@ class CodingRun : public ::testing::Test {
 
   void TearDown() override { fs::remove_all(Dir); }
 
-  void Run(bool code, const fs::path& in, const fs::path& out, const char* password) {
+  JobOutcome Run(bool code, const fs::path& in, const fs::path& out, const char* password) {
     CodeModeBox.Checked = code;
     InputPathField.Text = StrOf(in.c_str());
     OutputPathField.Text = StrOf(out.c_str());
     PasswordEntry.Text = StrOf(password);
-    RunCoding();
+    return RunCodingFromFields();
+  }
+
+  // The run's first stage, and the panel drawn from what it read.
+  CodingJob InfoJob{};
+  bool ShowInfo(const fs::path& in) {
+    InfoJob = CodingJob{};
+    InfoJob.InputPath = StrOf(in.c_str());
+    if (ReadInputInfo(InfoJob, InfoFiles).End != JobEnd::Going) return false;
+    ShowInfoPanel(InfoLinesOf(InfoJob.InputPath, InfoJob.Info).Lines);
+    return true;
   }
 
   std::string Status() { return RowGlyphs(42, 7, 47); }
@@ -153,7 +170,7 @@ TEST_F(CodingRun, SignatureRefusalsTouchNoOutput) {
     EXPECT_EQ(Status(), Padded(c.Message)) << c.Input;
     EXPECT_EQ(ReadAll(Dir / "out"), "keep me") << c.Input;
     EXPECT_EQ(ReadAll(Dir / "in"), c.Input);
-    EXPECT_FALSE(InputFile.Open);
+    EXPECT_FALSE(CodingRunFiles().Input.Open);
   }
 }
 
@@ -181,8 +198,8 @@ TEST_F(CodingRun, OutputThatCannotBeCreatedOrIsTheInputIsRefusedInTheOutputField
     EXPECT_TRUE(ScreenShows(7, 33, "\"CAN`T WRITE TO FILE\"")) << out;
     EXPECT_EQ(Status(), Padded("Kodowanie...         ")) << out;
     EXPECT_TRUE(ReadAll(Dir / "in") == source) << out;
-    EXPECT_FALSE(InputFile.Open);
-    EXPECT_FALSE(OutputFile.Open);
+    EXPECT_FALSE(CodingRunFiles().Input.Open);
+    EXPECT_FALSE(CodingRunFiles().Output.Open);
   }
 }
 
@@ -195,16 +212,15 @@ TEST_F(CodingRun, EmptyPasswordCreatesNoFileAndLeavesAnExistingOneAlone) {
   EXPECT_TRUE(ScreenCell(7, 42).Blink);
   Run(true, Dir / "in", Dir / "new", "");
   EXPECT_FALSE(fs::exists(Dir / "new"));
-  EXPECT_FALSE(InputFile.Open);
-  EXPECT_FALSE(OutputFile.Open);
+  EXPECT_FALSE(CodingRunFiles().Input.Open);
+  EXPECT_FALSE(CodingRunFiles().Output.Open);
 }
 
 TEST_F(CodingRun, EscCancelsAndErasesTheOutputAndTheNextRunCodesAll) {
   std::string source = Pattern(200000);
   WriteAll(Dir / "in", source);
   SimulateInput("\x1b\x1b");  // the first is a lone Esc at once
-  Run(true, Dir / "in", Dir / "out", "x");
-  EXPECT_EQ(RunKey, 27);
+  EXPECT_EQ(Run(true, Dir / "in", Dir / "out", "x").End, JobEnd::Cancelled);
   EXPECT_FALSE(fs::exists(Dir / "out"));
   EXPECT_EQ(Status(), Padded("Anulowano            "));
   EXPECT_EQ(RunProgress.Position, 0);
@@ -235,7 +251,7 @@ TEST_F(CodingRun, EscLeavesAnOlderOutputAsItWas) {
   for (const auto& entry : fs::directory_iterator(Dir))
     files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2);
-  EXPECT_FALSE(OutputFile.Open);
+  EXPECT_FALSE(CodingRunFiles().Output.Open);
   EXPECT_EQ(ReadKeyCode(), 27);
 }
 
@@ -261,7 +277,7 @@ TEST_F(CodingRun, ACompletedRunReplacesAnOlderOutputAndLetsItGo) {
   EXPECT_EQ(Status(), Padded("Zakonczono pomyslnie "));
   EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x"));
   EXPECT_EQ(DeletedFilesHeld(), before);
-  EXPECT_FALSE(OutputFile.Open);
+  EXPECT_FALSE(CodingRunFiles().Output.Open);
 }
 
 TEST_F(CodingRun, InfoPanelLines) {
@@ -278,8 +294,8 @@ TEST_F(CodingRun, InfoPanelLines) {
   struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (Dir / "in").c_str(), times, 0), 0);
   chmod((Dir / "in").c_str(), 0444);
-  ASSERT_TRUE(ShowFileInfo(StrOf((Dir / "in").c_str())));
-  EXPECT_EQ(SourceSize, 1536);
+  ASSERT_TRUE(ShowInfo(Dir / "in"));
+  EXPECT_EQ(InfoJob.Info.Size, 1536);
   const std::pair<int, std::string> lines[] = {
       {10, "Nazwa: in"},           {12, "Rozmiar: 1,512 kB"},     {14, "Attr: R A"},
       {16, "Czas utw.: 09:05:04"}, {18, "Data utw.: 07-03-1998"},
@@ -290,8 +306,8 @@ TEST_F(CodingRun, InfoPanelLines) {
     EXPECT_EQ(ScreenCell(31, row).Ink, 0);
     EXPECT_EQ(ScreenCell(53, row).Ink, 7);
   }
-  EXPECT_TRUE(InputFile.Open) << "the run reads on from the Info panel's opening";
-  CloseFile(InputFile);
+  EXPECT_TRUE(InfoFiles.Input.Open) << "the run reads on from the Info panel's opening";
+  CloseFile(InfoFiles.Input);
 }
 
 TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
@@ -302,11 +318,12 @@ TEST_F(CodingRun, InfoPanelCutsLongLinesAndShowsHugeSizes) {
     ASSERT_EQ(ftruncate(fileno(file), (5LL << 30) + 1023), 0);
     std::fclose(file);
   }
-  ASSERT_TRUE(ShowFileInfo(StrOf(big.c_str())));
-  EXPECT_EQ(SourceSize, (5LL << 30) + 1023);
+  ASSERT_TRUE(ShowInfo(big));
+  EXPECT_EQ(InfoJob.Info.Size, (5LL << 30) + 1023);
   EXPECT_EQ(Text(SizeLabel.Text), "Rozmiar: 5242880,1023 ");  // cut to 22
   EXPECT_EQ(Text(NameLabel.Text), "Nazwa: a-very-long-fil");
   EXPECT_EQ(Text(AttrLabel.Text), "Attr: A");
+  CloseFile(InfoFiles.Input);
 }
 
 // Bytes handled as a block stand for passes that redraw the Close button as the pointer
@@ -323,8 +340,9 @@ TEST_F(CodingRun, BytesHandledAsABlockGiveTheOutputOfTheirPasses) {
   for (const Case& c : cases) {
     SimulateMouseDriver(c.Driver);
     MouseReset();
-    SimulateDriverPosition(static_cast<uint16_t>((c.Column - 1) * 8),
-                           static_cast<uint16_t>((c.Row - 1) * 8));
+    std::string pointer =
+        "\x1b[<35;" + std::to_string(c.Column) + ";" + std::to_string(c.Row) + "M";
+    SimulateInput(pointer.c_str());
     Run(true, Dir / "in", Dir / "out", "x");
     ASSERT_EQ(Status(), Padded("Zakonczono pomyslnie ")) << c.Column;
     EXPECT_TRUE(ReadAll(Dir / "out") == "ZRB" + Masked(source, "x")) << c.Column;

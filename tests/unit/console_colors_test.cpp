@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/console_state.h"
-#include "device/cp437.h"
-#include "device/presenter.h"
+#include "device/console/console.h"
+#include "device/terminal/grid.h"
+#include "device/terminal/presenter.h"
+#include "device/text/cp437.h"
 #include "screen/main_screen.h"
 #include "shell/help_about.h"
 #include "tests/harness/kernel_console.h"
@@ -74,7 +74,7 @@ struct ConsoleFrames {
 
   std::string Send() {
     std::string frame(Buffer.data(), static_cast<size_t>(RenderFrame(
-                                         Presenter, Console, Buffer.data(), FrameCapacity)));
+                                         Presenter, Grid(), Buffer.data(), FrameCapacity)));
     Shown.Feed(frame);
     return frame;
   }
@@ -165,7 +165,7 @@ TEST(ConsoleColors, TheFinalScreenReadsAsTheKernelReadsIt) {
   presenter.ConsoleColors = true;
   std::vector<char> buffer(FrameCapacity);
   std::string text(buffer.data(), static_cast<size_t>(RenderScreenText(
-                                      Console, true, presenter, buffer.data(), FrameCapacity)));
+                                      Grid(), true, presenter, buffer.data(), FrameCapacity)));
   KernelConsole shown;
   std::string lines;
   for (char c : text)

@@ -2,8 +2,8 @@
 // The console's writing rules on the in-memory grid.
 #include <gtest/gtest.h>
 
-#include "device/console.h"
-#include "device/console_state.h"
+#include "device/console/console.h"
+#include "device/terminal/grid.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ TEST(Console, TextModeSetsSizeColoursCursorAndBlanks) {
 
   SetTextMode(TextMode80x25);
   EXPECT_EQ(ScreenRows(), 25);
-  EXPECT_EQ(CurrentInk(), StartupInk);
-  EXPECT_EQ(CurrentPaper(), StartupPaper);
-  EXPECT_FALSE(CurrentBlink());
+  EXPECT_EQ(Grid().Ink, StartupInk);
+  EXPECT_EQ(Grid().Paper, StartupPaper);
+  EXPECT_FALSE(Grid().Blink);
   EXPECT_TRUE(CursorVisible());
   ExpectCursor(1, 1);
   for (int row = 1; row <= 25; ++row)
@@ -96,11 +96,11 @@ TEST(Console, ControlCodesActInsteadOfBeingDrawn) {
   for (const Case& c : cases) {
     SetTextMode(TextMode80x50);
     MoveCursor(c.Column, c.Row);
-    uint32_t bells = Console.Bells;
+    uint32_t bells = Grid().Bells;
     WriteChar(c.Code);
     ExpectCursor(c.WantColumn, c.WantRow);
     EXPECT_EQ(ScreenCell(c.Column, c.Row).Glyph, ' ') << "code " << int(c.Code);
-    EXPECT_EQ(Console.Bells - bells, c.Code == 7 ? 1u : 0u);
+    EXPECT_EQ(Grid().Bells - bells, c.Code == 7 ? 1u : 0u);
   }
   // A line feed on the last row scrolls.
   SetTextMode(TextMode80x25);
@@ -142,14 +142,14 @@ TEST(Console, TextColourBlinksFrom16AndBackgroundKeepsLowThreeBits) {
                         {31, 15, true}, {128, 0, true}, {143, 15, true}};
   for (const Case& c : cases) {
     SetTextColor(c.Color);
-    EXPECT_EQ(CurrentInk(), c.Ink) << c.Color;
-    EXPECT_EQ(CurrentBlink(), c.Blink) << c.Color;
+    EXPECT_EQ(Grid().Ink, c.Ink) << c.Color;
+    EXPECT_EQ(Grid().Blink, c.Blink) << c.Color;
   }
   SetTextColor(128 + 9);
   SetBackground(13);
-  EXPECT_EQ(CurrentPaper(), 5);
-  EXPECT_EQ(CurrentInk(), 9);
-  EXPECT_TRUE(CurrentBlink());
+  EXPECT_EQ(Grid().Paper, 5);
+  EXPECT_EQ(Grid().Ink, 9);
+  EXPECT_TRUE(Grid().Blink);
 }
 
 TEST(Console, ClearScreenUsesCurrentColoursAndHomesTheCursor) {

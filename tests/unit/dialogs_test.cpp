@@ -3,11 +3,11 @@
 // MainKey.
 #include <gtest/gtest.h>
 
-#include "device/console.h"
-#include "device/mouse.h"
-#include "device/simulate.h"
+#include "device/console/console.h"
+#include "device/console/mouse.h"
 #include "shell/help_about.h"
 #include "shell/interactive_loop.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 
 namespace {

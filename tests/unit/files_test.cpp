@@ -17,17 +17,24 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "device/console.h"
-#include "device/files.h"
-#include "device/program.h"
-#include "device/streams.h"
-#include "device/terminal.h"
-#include "device/wait.h"
+#include "device/base/signal_flags.h"
+#include "device/console/console.h"
+#include "device/files/activity.h"
+#include "device/files/failure.h"
+#include "device/files/files.h"
+#include "device/files/streams.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
+#include "device/program/runtime_error.h"
+#include "device/terminal/input_wait.h"
+#include "device/terminal/link.h"
+#include "device/terminal/terminal.h"
 #include "tests/e2e/immutable.h"
 
 namespace {
@@ -56,6 +63,25 @@ class Files : public testing::Test {
 
 void Bind(FileVar& file, const std::string& path) {
   BindFile(file, StrOf(path.c_str()));
+}
+
+// The calls where they are to succeed.
+uint8_t Byte(FileVar& file) {
+  uint8_t byte = 0;
+  EXPECT_EQ(ReadByte(file, byte), 0);
+  return byte;
+}
+
+bool AtEnd(FileVar& file) {
+  bool atEnd = true;
+  EXPECT_EQ(AtEndOfFile(file, atEnd), 0);
+  return atEnd;
+}
+
+int64_t Length(FileVar& file) {
+  int64_t length = -1;
+  EXPECT_EQ(FileLength(file, length), 0);
+  return length;
 }
 
 int OpenAt(const std::string& path) {
@@ -104,7 +130,7 @@ TEST_F(Files, OpenAndCreateReportErrorCodes) {
     usleep(50000);
     close(open(pipe.c_str(), O_WRONLY));
   });
-  EXPECT_TRUE(AtEndOfFile(Source));
+  EXPECT_TRUE(AtEnd(Source));
   writer.join();
   CloseFile(Source);
 
@@ -132,13 +158,13 @@ TEST_F(Files, APipeIsReadAgainFromItsFirstByte) {
   });
   std::string head;
   for (int i = 0; i < 3; ++i)
-    head += static_cast<char>(ReadByte(Source));
+    head += static_cast<char>(Byte(Source));
   CloseFile(Source);
   EXPECT_EQ(head, "ZRB");
   ASSERT_EQ(OpenRead(Source), 0);
   std::string all;
-  while (!AtEndOfFile(Source))
-    all += static_cast<char>(ReadByte(Source));
+  while (!AtEnd(Source))
+    all += static_cast<char>(Byte(Source));
   CloseFile(Source);
   writer.join();
   EXPECT_EQ(all, "ZRB123");
@@ -159,11 +185,11 @@ TEST_F(Files, ReadFromStartGivesEveryByteAgain) {
     Bind(Source, path);
     ASSERT_EQ(OpenRead(Source), 0);
     for (int i = 0; i < readFirst; ++i)
-      ReadByte(Source);
-    ReadFromStart(Source);
+      Byte(Source);
+    EXPECT_EQ(ReadFromStart(Source), 0);
     std::string again;
-    while (!AtEndOfFile(Source))
-      again += static_cast<char>(ReadByte(Source));
+    while (!AtEnd(Source))
+      again += static_cast<char>(Byte(Source));
     EXPECT_TRUE(again == bytes) << readFirst << ": " << again.size() << " bytes";
     CloseFile(Source);
   }
@@ -176,33 +202,31 @@ TEST_F(Files, BufferedRoundTripOfSeveralBuffers) {
   ASSERT_EQ(CreateFile(Target), 0);
   uint32_t before = FileActivityCount();
   for (int i = 0; i < size; ++i)
-    WriteByte(Target, static_cast<uint8_t>(i * 7 + i / 251));
-  EXPECT_EQ(FileLength(Target), size);
-  CloseFile(Target);
+    ASSERT_EQ(WriteByte(Target, static_cast<uint8_t>(i * 7 + i / 251)), 0);
+  EXPECT_EQ(Length(Target), size);
+  EXPECT_EQ(CloseFile(Target), 0);
   EXPECT_FALSE(Target.Open);
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(size));
   EXPECT_GE(FileActivityCount() - before, 6u);
 
   Bind(Source, path);
   ASSERT_EQ(OpenRead(Source), 0);
-  EXPECT_EQ(FileLength(Source), size);
+  EXPECT_EQ(Length(Source), size);
   int count = 0;
   int wrong = 0;
-  while (!AtEndOfFile(Source)) {
-    if (ReadByte(Source) != static_cast<uint8_t>(count * 7 + count / 251)) wrong++;
+  while (!AtEnd(Source)) {
+    if (Byte(Source) != static_cast<uint8_t>(count * 7 + count / 251)) wrong++;
     count++;
   }
   EXPECT_EQ(count, size);
   EXPECT_EQ(wrong, 0);
-  EXPECT_TRUE(AtEndOfFile(Source));
+  EXPECT_TRUE(AtEnd(Source));
   CloseFile(Source);
 
   // Creating an existing file empties it.
   ASSERT_EQ(CreateFile(Target), 0);
   CloseFile(Target);
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  EraseFile(Target);
-  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(Files, ABigFileHasItsWholeLength) {
@@ -214,55 +238,120 @@ TEST_F(Files, ABigFileHasItsWholeLength) {
   close(handle);
   Bind(Source, path);
   ASSERT_EQ(OpenRead(Source), 0);
-  EXPECT_EQ(FileLength(Source), length);
+  EXPECT_EQ(Length(Source), length);
   CloseFile(Source);
 }
 
-// The fatal path: each failing call ends the program with its error code.
-TEST_F(Files, FailingCallsEndWithTheirErrorCode) {
+// Each failing call gives its error code and names its operation for the runtime error's
+// location; the program goes on.
+TEST_F(Files, FailingCallsGiveTheirErrorCodeAndOperation) {
   std::string empty = Make("empty.txt", "");
   std::string one = Make("one.txt", "x");
-  auto readPastEnd = [&] {
+  uint8_t byte = 0;
+  bool atEnd = false;
+  int64_t length = 0;
+  struct Case {
+    const char* Name;
+    std::function<int()> Call;
+    int Code;
+    FileOperation Operation;
+  };
+  const Case cases[] = {
+      {"read past the end",
+       [&] {
+         Bind(Source, one);
+         OpenRead(Source);
+         return ReadByte(Source, byte) == 0 ? ReadByte(Source, byte) : -2;
+       },
+       100, FileOperation::Read},
+      {"read an empty file",
+       [&] {
+         Bind(Source, empty);
+         OpenRead(Source);
+         return AtEndOfFile(Source, atEnd) == 0 && atEnd ? ReadByte(Source, byte) : -2;
+       },
+       100, FileOperation::Read},
+      {"read closed",
+       [&] {
+         Bind(Source, one);
+         return ReadByte(Source, byte);
+       },
+       103, FileOperation::Read},
+      {"write closed",
+       [&] {
+         Bind(Target, one);
+         return WriteByte(Target, 1);
+       },
+       103, FileOperation::Write},
+      {"close twice",
+       [&] {
+         Bind(Source, one);
+         OpenRead(Source);
+         return CloseFile(Source) == 0 ? CloseFile(Source) : -2;
+       },
+       103, FileOperation::Close},
+      {"end test closed",
+       [&] {
+         Bind(Source, one);
+         return AtEndOfFile(Source, atEnd);
+       },
+       103, FileOperation::EndTest},
+      {"length closed",
+       [&] {
+         Bind(Source, one);
+         return FileLength(Source, length);
+       },
+       103, FileOperation::Length},
+      {"write an input",
+       [&] {
+         Bind(Source, one);
+         OpenRead(Source);
+         return WriteByte(Source, 1);
+       },
+       105, FileOperation::Write},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Call(), c.Code) << c.Name;
+    EXPECT_EQ(LatestFileFailure().Operation, c.Operation) << c.Name;
+    if (Source.Open) CloseFile(Source);
+  }
+}
+
+// A break signal before a call that might wait makes no call; one during a write that waits on
+// a full pipe ends it. Either gives ErrorBroken, notes no failure and leaves the output open
+// for the program's end to drop.
+TEST_F(Files, ABreakEndsAWaitingCallWithErrorBroken) {
+  std::string one = Make("one.txt", "x");
+  std::string pipe = Dir + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  auto pendingBreak = [&] {
+    OpenTerminal();
     Bind(Source, one);
-    OpenRead(Source);
-    ReadByte(Source);
-    ReadByte(Source);
+    if (OpenRead(Source) != 0) _exit(7);
+    BreakSignal = 1;
+    uint8_t byte = 0;
+    FileOperation before = LatestFileFailure().Operation;
+    bool broken = ReadByte(Source, byte) == ErrorBroken;
+    _exit(broken && Source.Filled == 0 && LatestFileFailure().Operation == before ? 42 : 1);
   };
-  EXPECT_EXIT(readPastEnd(), testing::ExitedWithCode(100), "");
-  auto readEmpty = [&] {
-    Bind(Source, empty);
-    OpenRead(Source);
-    if (AtEndOfFile(Source)) ReadByte(Source);
-    _exit(7);
+  EXPECT_EXIT(pendingBreak(), testing::ExitedWithCode(42), "");
+  auto breakInAFullPipe = [&] {
+    OpenTerminal();
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    Bind(Target, pipe);
+    if (reader < 0 || CreateFile(Target) != 0) _exit(7);
+    pthread_t main = pthread_self();
+    std::thread breaker([main] {
+      usleep(100000);
+      pthread_kill(main, SIGINT);
+    });
+    int code = 0;
+    for (int i = 0; i <= FileBufferSize && code == 0; ++i)
+      code = WriteByte(Target, 'x');
+    breaker.join();
+    _exit(code == ErrorBroken && Target.Open && OutputsOpen() ? 42 : 1);
   };
-  EXPECT_EXIT(readEmpty(), testing::ExitedWithCode(100), "");
-  auto readClosed = [&] {
-    Bind(Source, one);
-    ReadByte(Source);
-  };
-  EXPECT_EXIT(readClosed(), testing::ExitedWithCode(103), "");
-  auto writeClosed = [&] {
-    Bind(Target, one);
-    WriteByte(Target, 1);
-  };
-  EXPECT_EXIT(writeClosed(), testing::ExitedWithCode(103), "");
-  auto closeTwice = [&] {
-    Bind(Source, one);
-    OpenRead(Source);
-    CloseFile(Source);
-    CloseFile(Source);
-  };
-  EXPECT_EXIT(closeTwice(), testing::ExitedWithCode(103), "");
-  auto endTestClosed = [&] {
-    Bind(Source, one);
-    AtEndOfFile(Source);
-  };
-  EXPECT_EXIT(endTestClosed(), testing::ExitedWithCode(103), "");
-  auto eraseMissing = [&] {
-    Bind(Target, Dir + "/gone.txt");
-    EraseFile(Target);
-  };
-  EXPECT_EXIT(eraseMissing(), testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(breakInAFullPipe(), testing::ExitedWithCode(42), "");
 }
 
 // In a death test the final screen, runtime-error line and all, is printed at the end; stderr
@@ -277,14 +366,18 @@ void CreateAndWrite(const Str& path, int count) {
   BindFile(Target, path);
   if (CreateFile(Target) != 0) _exit(7);
   for (int i = 0; i < count; ++i)
-    WriteByte(Target, 'x');
+    if (int code = WriteByte(Target, 'x')) EndWithRuntimeError(code);
+}
+
+void CloseOrEnd(FileVar& file) {
+  if (int code = CloseFile(file)) EndWithRuntimeError(code);
 }
 
 TEST(FilesFull, AWriteThatCannotBeStoredFailsAtFlushOrClose) {
   auto fewBytes = [] {
     PrintFinalScreenToStderr();
     CreateAndWrite(StrOf("/dev/full"), 10);
-    CloseFile(Target);
+    CloseOrEnd(Target);
     _exit(0);
   };
   EXPECT_EXIT(fewBytes(), testing::ExitedWithCode(101),
@@ -327,7 +420,7 @@ TEST(FilesFull, TheFatalPathRepeatsItsLineOnStandardErrorAtTheEnd) {
   auto fail = [] {
     PrintFinalScreenToStderr();
     CreateAndWrite(StrOf("/dev/full"), 10);
-    CloseFile(Target);
+    CloseOrEnd(Target);
     _exit(0);
   };
   EXPECT_EXIT(fail(), testing::ExitedWithCode(101),
@@ -585,28 +678,34 @@ TEST_F(Files, AnOlderFileWhereNoFileCanBeCreatedIsRefused) {
   EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"locked.out", "old.out"}));
 }
 
+// The runtime error's words: the code in three digits, the location by the failed operation.
+TEST(FilesMessage, RuntimeErrorTextNamesCodeAndOperation) {
+  FileVar closed{};
+  uint8_t byte = 0;
+  bool atEnd = false;
+  ASSERT_EQ(ReadByte(closed, byte), ErrorNotOpen);
+  EXPECT_TRUE(StrIs(RuntimeErrorText(101), "Runtime error 101 at 0001:0A12."));
+  EXPECT_TRUE(StrIs(RuntimeErrorText(2), "Runtime error 002 at 0001:0A12."));
+  ASSERT_EQ(AtEndOfFile(closed, atEnd), ErrorNotOpen);
+  EXPECT_TRUE(StrIs(RuntimeErrorText(1103), "Runtime error 103 at 0001:0C56."));
+}
+
+// The fatal path writes the line at the cursor and ends with the code; the final screen shows
+// it where the cursor was.
 TEST(FilesMessage, RuntimeErrorLineAtTheCursor) {
-  SetTextMode(TextMode80x25);
   struct Case {
     int Code;
-    const char* Start;
+    const char* Line;
   };
-  const Case cases[] = {{101, "Runtime error 101 at "}, {2, "Runtime error 002 at "}};
-  int row = 3;
+  const Case cases[] = {{101, "\n    Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"},
+                        {2, "\n    Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"}};
   for (const Case& c : cases) {
-    MoveCursor(5, row);
-    WriteRuntimeError(c.Code);
-    std::string line;
-    for (int column = 5; column < 5 + 31; ++column)
-      line += static_cast<char>(ScreenCell(column, row).Glyph);
-    EXPECT_EQ(line.substr(0, 21), c.Start);
-    for (int i : {21, 22, 23, 24, 26, 27, 28, 29})
-      EXPECT_TRUE(std::isdigit(line[i]) || (line[i] >= 'A' && line[i] <= 'F')) << line;
-    EXPECT_EQ(line[25], ':');
-    EXPECT_EQ(line[30], '.');
-    EXPECT_EQ(CursorColumn(), 1);
-    EXPECT_EQ(CursorRow(), row + 1);
-    row += 2;
+    auto fail = [&] {
+      PrintFinalScreenToStderr();
+      MoveCursor(5, 3);
+      EndWithRuntimeError(c.Code);
+    };
+    EXPECT_EXIT(fail(), testing::ExitedWithCode(c.Code), c.Line);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/input.h"
+#include "device/console/console.h"
+#include "device/terminal/input.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ const KeyCase KeyCases[] = {
 TEST_F(Input, DecodesEachSequenceToItsKeyCodes) {
   for (const KeyCase& c : KeyCases) {
     EXPECT_EQ(Decode(c.Bytes), c.Codes) << "bytes: " << testing::PrintToString(c.Bytes);
-    EXPECT_FALSE(InputAwaitingEscape(State));
+    EXPECT_EQ(InputSettlesAt(State), 0);
   }
 }
 
@@ -138,12 +138,12 @@ TEST_F(Input, SplitReadsDecodeAsWhole) {
 
 TEST_F(Input, LoneEscIsDecidedAfterItsWait) {
   Feed("\033", 100);
-  EXPECT_TRUE(InputAwaitingEscape(State));
+  EXPECT_NE(InputSettlesAt(State), 0);
   SettleInput(State, 120);
   EXPECT_FALSE(KeyQueued(State));
   SettleInput(State, 140);
   EXPECT_EQ(Drain(), std::vector<int>{27});
-  EXPECT_FALSE(InputAwaitingEscape(State));
+  EXPECT_EQ(InputSettlesAt(State), 0);
 
   // An Esc followed a while later by a letter is Esc then the letter, not Alt.
   Feed("\033", 200);
@@ -176,10 +176,10 @@ TEST_F(Input, ALoneFirstByteIsDecidedAfterItsWaitAndTheNextKeyCounts) {
     std::vector<int> expected = c.Codes;
     expected.push_back('x');
     Feed(c.Bytes, now);
-    EXPECT_TRUE(InputAwaitingEscape(State));
+    EXPECT_NE(InputSettlesAt(State), 0);
     Feed("x", now + 100);
     EXPECT_EQ(Drain(), expected) << testing::PrintToString(c.Bytes);
-    EXPECT_FALSE(InputAwaitingEscape(State));
+    EXPECT_EQ(InputSettlesAt(State), 0);
     now += 1000;
   }
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/console.h"
+#include "device/console/console.h"
 #include "screen/main_screen.h"
 #include "tests/unit/test_screen.h"
 
@@ -222,7 +222,7 @@ TEST(RedrawMainScreen, GivesTheClearedScreenBack) {
   ClearScreen();
   RedrawMainScreen();
   EXPECT_TRUE(SameScreen(ScreenSnapshot(), built));
-  EXPECT_EQ(CurrentPaper(), 7);
+  EXPECT_EQ(Grid().Paper, 7);
 }
 
 TEST(RedrawMainScreen, AfterARunTheBarComesBackEmpty) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "device/mouse.h"
-#include "device/simulate.h"
+#include "device/console/mouse.h"
+#include "tests/unit/simulate.h"
 
 namespace {
 
@@ -23,22 +23,20 @@ void PointAt(int column, int row, int pressed = -1) {
   SimulateInput(report.c_str());
 }
 
+// Eight units a cell; the range then holds the pointer to the window (below).
 TEST(Mouse, DriverUnitsMapToCells) {
-  ResetWithDriver();
   struct Case {
     uint16_t X, Y, Column, Row;
   };
   const Case cases[] = {
-      {0, 0, 1, 1}, {7, 7, 1, 1}, {8, 8, 2, 2}, {624, 392, 79, 50}, {639, 399, 79, 50},
+      {0, 0, 1, 1}, {7, 7, 1, 1}, {8, 8, 2, 2}, {624, 392, 79, 50}, {639, 399, 80, 50},
   };
   for (const Case& c : cases) {
-    SimulateDriverPosition(c.X, c.Y);
-    EXPECT_EQ(MouseColumn(), c.Column) << c.X;
-    EXPECT_EQ(MouseRow(), c.Row) << c.Y;
+    EXPECT_EQ(ColumnOfUnits(c.X), c.Column) << c.X;
+    EXPECT_EQ(RowOfUnits(c.Y), c.Row) << c.Y;
   }
-  SimulateDriverPosition(7, 15);
-  EXPECT_EQ(MouseX(), 3);
-  EXPECT_EQ(MouseY(), 15);
+  EXPECT_EQ(HorizontalOfUnits(7), 3);
+  EXPECT_EQ(HorizontalOfUnits(8), 4);
 }
 
 TEST(Mouse, TerminalCellsAreClampedToTheWindow) {

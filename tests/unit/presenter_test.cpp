@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/console_state.h"
-#include "device/cp437.h"
-#include "device/presenter.h"
+#include "device/console/console.h"
+#include "device/terminal/grid.h"
+#include "device/terminal/presenter.h"
+#include "device/text/cp437.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ Cell Seen(Cell c) {
 
 // Every cell of the console as the emulator shows it, as the eye sees them.
 void ExpectEmulatorShowsConsole(const Emulator& e) {
-  for (int row = 1; row <= Console.Rows; ++row)
-    for (int column = 1; column <= Console.Columns; ++column) {
+  for (int row = 1; row <= Grid().Rows; ++row)
+    for (int column = 1; column <= Grid().Columns; ++column) {
       Cell want = Seen(ScreenCell(column, row));
       Cell got = Seen(ShownCell(e, column, row));
       ASSERT_EQ(Describe(got), Describe(want)) << "at " << column << "," << row;
@@ -146,7 +146,7 @@ struct Frames {
   std::vector<char> Buffer = std::vector<char>(FrameCapacity);
 
   int Send(Emulator& e) {
-    int length = RenderFrame(Presenter, Console, Buffer.data(), FrameCapacity);
+    int length = RenderFrame(Presenter, Grid(), Buffer.data(), FrameCapacity);
     EXPECT_LT(length, FrameCapacity);
     Feed(e, Buffer.data(), length);
     return length;
@@ -154,9 +154,7 @@ struct Frames {
 };
 
 void Put(int column, int row, uint8_t glyph, int ink, int paper, bool blink) {
-  Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)] =
-      Cell{glyph, static_cast<uint8_t>(ink), static_cast<uint8_t>(paper), blink};
-  Console.Changes++;
+  SetCell(column, row, Cell{glyph, static_cast<uint8_t>(ink), static_cast<uint8_t>(paper), blink});
 }
 
 }  // namespace
@@ -219,7 +217,7 @@ TEST(Presenter, StartUpColoursShowAsTheTerminalsOwn) {
   WriteText(StrOf("white"));
   PresenterState presenter{};
   std::vector<char> buffer(FrameCapacity);
-  std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
+  std::string frame(buffer.data(), RenderFrame(presenter, Grid(), buffer.data(), FrameCapacity));
   EXPECT_EQ(frame.find("\x1b[0mgrey"), std::string::npos) << "no pen needed for grey";
   EXPECT_NE(frame.find("grey\x1b[97;40mwhite"), std::string::npos) << frame.substr(0, 80);
 }
@@ -234,7 +232,7 @@ TEST(Presenter, OnlyChangesAreSent) {
   EmulatorPtr e = NewEmulator();
   Frames frames;
   EXPECT_GT(frames.Send(*e), 4000);
-  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  EXPECT_FALSE(FramePending(frames.Presenter, Grid()));
   EXPECT_EQ(frames.Send(*e), 0);
 
   // Writing what is there already sends nothing either.
@@ -245,7 +243,7 @@ TEST(Presenter, OnlyChangesAreSent) {
   MoveCursor(40, 30);
   SetTextColor(12 + 16);
   WriteChar(0xFE);
-  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  EXPECT_TRUE(FramePending(frames.Presenter, Grid()));
   int length = frames.Send(*e);
   EXPECT_GT(length, 0);
   EXPECT_LT(length, 40);
@@ -303,11 +301,11 @@ TEST(Presenter, BellRingsOncePerFrame) {
   SetTextMode(TextMode80x25);
   PresenterState presenter{};
   std::vector<char> buffer(FrameCapacity);
-  RenderFrame(presenter, Console, buffer.data(), FrameCapacity);
+  RenderFrame(presenter, Grid(), buffer.data(), FrameCapacity);
   WriteChar(7);
   WriteChar(7);
-  EXPECT_TRUE(FramePending(presenter, Console));
-  std::string frame(buffer.data(), RenderFrame(presenter, Console, buffer.data(), FrameCapacity));
+  EXPECT_TRUE(FramePending(presenter, Grid()));
+  std::string frame(buffer.data(), RenderFrame(presenter, Grid(), buffer.data(), FrameCapacity));
   EXPECT_EQ(frame, "\a");
 }
 
@@ -333,8 +331,8 @@ TEST(Presenter, LettersGoAsUtf8OneCellEach) {
   EXPECT_EQ(frame.find("\xc3\xb3"), std::string::npos) << "only the changed cell";
   ExpectEmulatorShowsConsole(*e);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, "\n  za\u015b\u00f3\u0142\u0107 \u00a0\u253c \ufffd e\ufffd|\n");
 }
 
@@ -349,8 +347,8 @@ TEST(Presenter, FinalScreenAsPlainTextLines) {
   MoveCursor(1, 24);
   WriteChar(0xFF);
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, std::string(15, ' ') + "Velmo \u2502 \u263A\n\n  x\n");
 }
 
@@ -379,8 +377,8 @@ TEST(Presenter, FinalScreenAsPlainTextShowsSameColourCellsAsBlanks) {
   SetTextColor(7);
   WriteText(StrOf("\xDB"));
   std::vector<char> buffer(FrameCapacity);
-  std::string text(buffer.data(), RenderScreenText(Console, false, PresenterState{}, buffer.data(),
-                                                   FrameCapacity));
+  std::string text(buffer.data(),
+                   RenderScreenText(Grid(), false, PresenterState{}, buffer.data(), FrameCapacity));
   EXPECT_EQ(text, "\n  Nie\u2588    \u2588\n\n\n\u2588\n");
 }
 
@@ -397,7 +395,7 @@ TEST(Presenter, FinalScreenWithColoursReadsBackAsTheConsole) {
   MoveCursor(1, 9);
   WriteText(StrOf("Runtime error 101 at 0000:0000."));
   std::vector<char> buffer(FrameCapacity);
-  int length = RenderScreenText(Console, true, PresenterState{}, buffer.data(), FrameCapacity);
+  int length = RenderScreenText(Grid(), true, PresenterState{}, buffer.data(), FrameCapacity);
   std::string text(buffer.data(), length);
   EXPECT_TRUE(text.ends_with("error 101 at 0000:0000.\x1b[0m\n")) << "no pen left on a line end";
   // Printed on a fresh screen (line feeds as a terminal's output processing makes them).
@@ -495,7 +493,7 @@ TEST(Presenter, SteadyBlocksGoAsBlanksOnTheirInk) {
   PutBlocks();
   Frames frames;
   std::string frame(frames.Buffer.data(),
-                    RenderFrame(frames.Presenter, Console, frames.Buffer.data(), FrameCapacity));
+                    RenderFrame(frames.Presenter, Grid(), frames.Buffer.data(), FrameCapacity));
   EXPECT_EQ(Count(frame, BlockUtf8), 15) << "only the blinking ones that show";
   for (const char* bright : {"\x1b[104m", "[100m", "[107m"})
     EXPECT_NE(frame.find(bright), std::string::npos) << bright;
@@ -679,7 +677,7 @@ TEST(Presenter, AViewShowsItsPartOfTheScreenAndOnlyItsChanges) {
   frames.Presenter.View = view;
   frames.Send(*e);
   ExpectWindowShowsView(*e, view);
-  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  EXPECT_FALSE(FramePending(frames.Presenter, Grid()));
 
   // A change out of view sends nothing; one in view sends that cell.
   Put(5, 5, 'A', 4, 1, false);
@@ -694,10 +692,10 @@ TEST(Presenter, AViewShowsItsPartOfTheScreenAndOnlyItsChanges) {
   // Scrolled, the view is drawn whole.
   view = ScreenView{20, 30, 60, 20};
   frames.Presenter.View = view;
-  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  EXPECT_TRUE(FramePending(frames.Presenter, Grid()));
   EXPECT_GT(frames.Send(*e), 60 * 20);
   ExpectWindowShowsView(*e, view);
-  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  EXPECT_FALSE(FramePending(frames.Presenter, Grid()));
 }
 
 // A view beyond the screen (a mode with fewer rows) shows the part that is on it.
@@ -726,10 +724,10 @@ TEST(Presenter, TheCursorShowsOnlyInViewAtItsPlaceThere) {
 
   // Out of view it is hidden, and stays so without a frame on every look.
   MoveCursor(5, 5);
-  EXPECT_TRUE(FramePending(frames.Presenter, Console));
+  EXPECT_TRUE(FramePending(frames.Presenter, Grid()));
   frames.Send(*e);
   EXPECT_FALSE(e->CursorVisible);
-  EXPECT_FALSE(FramePending(frames.Presenter, Console));
+  EXPECT_FALSE(FramePending(frames.Presenter, Grid()));
   MoveCursor(70, 39);
   frames.Send(*e);
   vterm_state_get_cursorpos(vterm_obtain_state(e->Term), &cursor);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device/report.h"
+#include "device/program/report.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "device/program.h"
+#include "device/program/break.h"
+#include "device/program/program.h"
 #include "shell/command_line.h"
 
 TEST(ShellCommandLine, SwitchWordsComparedWholeAndCaseSensitively) {

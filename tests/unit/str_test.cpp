@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/str.h"
+#include "device/text/str.h"
 
 TEST(Str, CutsToCapacityOnAssignment) {
   std::string longer(300, 'a');

@@ -9,9 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "device/console.h"
-#include "device/simulate.h"
-#include "device/terminal.h"
+#include "device/console/console.h"
+#include "device/program/program.h"
+#include "device/terminal/terminal.h"
+#include "tests/unit/simulate.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void StartWithoutTerminal() {
   WriteText(StrOf("Velmo"));
 }
 
-enum class Next { Write, KeyRead, KeyTest };
+enum class Next { Write, KeyRead, KeyTest, PassEnd, Wait };
 
 void BreakThen(int signal, Next next) {
   StartWithoutTerminal();
@@ -46,7 +47,27 @@ void BreakThen(int signal, Next next) {
       for (int i = 0; i < 100000; ++i)
         KeyWaiting();
       break;
+    case Next::PassEnd:
+      AwaitInput();
+      break;
+    case Next::Wait:
+      WaitMs(10);
+      break;
   }
+  std::abort();
+}
+
+// The break comes while the program waits: a helper process sends it a moment later.
+void BreakDuring(Next wait) {
+  StartWithoutTerminal();
+  pid_t program = getpid();
+  if (fork() == 0) {
+    usleep(100000);
+    kill(program, SIGTERM);
+    _exit(0);
+  }
+  if (wait == Next::KeyRead) ReadKeyCode();
+  if (wait == Next::Wait) WaitMs(30000);
   std::abort();
 }
 
@@ -57,13 +78,18 @@ TEST(TerminalBreak, EndsWithCaretCAt255OnTheNextKeyReadOrWrite) {
     int Signal;
     Next Then;
   };
-  const Case cases[] = {{SIGTERM, Next::Write},
-                        {SIGINT, Next::KeyRead},
-                        {SIGHUP, Next::KeyTest},
-                        {SIGQUIT, Next::Write}};
+  const Case cases[] = {{SIGTERM, Next::Write}, {SIGINT, Next::KeyRead},  {SIGHUP, Next::KeyTest},
+                        {SIGQUIT, Next::Write}, {SIGTERM, Next::PassEnd}, {SIGINT, Next::Wait}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Signal);
     EXPECT_EXIT(BreakThen(c.Signal, c.Then), testing::ExitedWithCode(255), "^\n  Velmo\\^C\n$");
+  }
+}
+
+TEST(TerminalBreak, ABreakWhileAKeyReadOrAWaitSleepsEndsItThere) {
+  for (Next wait : {Next::KeyRead, Next::Wait}) {
+    SCOPED_TRACE(static_cast<int>(wait));
+    EXPECT_EXIT(BreakDuring(wait), testing::ExitedWithCode(255), "^\n  Velmo\\^C\n$");
   }
 }
 

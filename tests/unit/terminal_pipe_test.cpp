@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "device/clock.h"
-#include "device/console.h"
-#include "device/pacing.h"
-#include "device/terminal.h"
-#include "device/terminal_state.h"
-#include "device/wait.h"
+#include "device/files/activity.h"
+#include "device/base/clock.h"
+#include "device/console/console.h"
+#include "device/program/program.h"
+#include "device/terminal/frames.h"
+#include "device/terminal/input_wait.h"
 
 namespace {
 
@@ -76,10 +76,8 @@ bool ReadUntil(PipeChild& child, const std::string& text, size_t from = 0, int l
 [[noreturn]] void DrawAndWaitForQ(int input, int output) {
   // As a fresh process would: no terminal taken, no input left and no file bytes moved by an
   // earlier test.
-  Term = TerminalState{};
-  Term.LookedFiles = FileActivityCount();
-  TerminalInput = InputState{};
-  OpenTerminalOn(input, output);
+  ForgetWaitForTests(FileActivityCount());
+  OpenTerminalOnPipesForTests(input, output);
   SetTextMode(TextMode80x25);
   MoveCursor(10, 5);
   WriteText(StrOf("PipeFrame"));

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/clock.h"
-#include "device/console.h"
-#include "device/pacing.h"
-#include "device/terminal.h"
+#include "device/base/clock.h"
+#include "device/console/console.h"
+#include "device/program/program.h"
+#include "device/terminal/frames.h"
 
 namespace {
 

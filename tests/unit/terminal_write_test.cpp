@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/terminal.h"
+#include "device/terminal/link.h"
 
 namespace {
 

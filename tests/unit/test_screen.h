@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "device/console.h"
-#include "device/input.h"
-#include "device/wait.h"
+#include "device/console/console.h"
+#include "device/terminal/input.h"
+#include "device/terminal/input_wait.h"
 
 // Input an earlier test in this process left behind (a key, a held button, an Esc still being
 // decided) goes, as at the program's start.
 inline void ForgetEarlierInput() {
-  TerminalInput = InputState{};
+  TerminalInputState() = InputState{};
 }
 
 // An 80x50 screen of light grey blanks, current colours black on light grey.
@@ -110,12 +110,11 @@ inline ::testing::AssertionResult RunIs(int row, int first, const std::string& g
 }
 
 inline ::testing::AssertionResult ColoursLeft(int ink, int paper, bool blink = false) {
-  if (CurrentInk() == ink && CurrentPaper() == paper && CurrentBlink() == blink)
+  if (Grid().Ink == ink && Grid().Paper == paper && Grid().Blink == blink)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "colours left ink " << int(CurrentInk()) << " paper " << int(CurrentPaper())
-         << " blink " << CurrentBlink() << ", expected ink " << ink << " paper " << paper
-         << " blink " << blink;
+         << "colours left ink " << int(Grid().Ink) << " paper " << int(Grid().Paper) << " blink "
+         << Grid().Blink << ", expected ink " << ink << " paper " << paper << " blink " << blink;
 }
 
 // The whole screen, for comparing two drawings.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/utf8.h"
+#include "device/text/utf8.h"
 
 namespace {
 

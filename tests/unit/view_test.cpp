@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device/view.h"
+#include "device/terminal/view.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/console_state.h"
+#include "device/terminal/grid.h"
 #include "tests/unit/test_screen.h"
 #include "widgets/buttons.h"
 #include "widgets/label.h"
@@ -169,10 +169,10 @@ TEST(DrawBlueButton, LongCaptionChangedFarInIsRedrawn) {
 TEST(DrawBlueButton, ABellInTheCaptionRingsOnEveryDraw) {
   FreshScreen();
   PushButton bell{10, 20, 6, 2, 15, StrOf("Ok\a")};
-  uint32_t before = Console.Bells;
+  uint32_t before = Grid().Bells;
   for (int draw = 0; draw < 3; ++draw)
     DrawBlueButton(bell);
-  EXPECT_EQ(Console.Bells - before, 3u);
+  EXPECT_EQ(Grid().Bells - before, 3u);
   EXPECT_EQ(RowGlyphs(21, 12, 13), "Ok");
 }
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "device/mouse.h"
-#include "device/simulate.h"
+#include "device/console/mouse.h"
 #include "screen/focus_ring.h"
 #include "screen/main_screen.h"
+#include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 #include "widgets/fields.h"
 
@@ -75,19 +75,42 @@ TEST(DrawPasswordField, MaskedShowsOneMaskPerCharacter) {
   EXPECT_TRUE(FieldShows(60, 16, 14, ""));
 }
 
-TEST(DrawFieldCaret, AfterTheTextOnTheFieldColour) {
+// Drawing never edits: keys typed before stay for whoever reads them next.
+TEST(DrawPathField, AnActiveFieldIsDrawnNotEdited) {
   SetUpRing();
-  OutputPathField.Text = StrOf(std::string(65, 'a').c_str());
-  SetBackground(1);
-  DrawFieldCaret(OutputPathField, true);
-  EXPECT_TRUE(CellIs(72, 33, {Caret, 15, 1, false}));  // the strip's last cell
-  DrawFieldCaret(OutputPathField, false);
-  EXPECT_TRUE(CellIs(72, 33, {' ', 15, 1, false}));
-  PasswordEntry.Text = StrOf("abc");
+  InputPathField.Active = true;
+  PasswordEntry.Active = true;
+  SimulateInput("z\r");
+  DrawPathField(InputPathField);
   DrawPasswordField(PasswordEntry);
-  SetBackground(1);
-  DrawFieldCaret(PasswordEntry, true);
-  EXPECT_TRUE(CellIs(63, 16, {Caret, 15, 1, false}));  // right after "***"
+  EXPECT_TRUE(StrIs(InputPathField.Text, "C:\\Autoexec.bat"));
+  EXPECT_TRUE(InputPathField.Active && PasswordEntry.Active);
+  EXPECT_TRUE(FieldShows(7, 29, 65, "C:\\Autoexec.bat"));
+  ASSERT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 'z');
+  DropKeys();
+}
+
+// The first pass of the edit loop shows the caret after the text, on the field colour. A text
+// one cell past the strip (given on the command line) puts that cell where the redraw after
+// the cut does not reach, so it is still there once Enter ended editing; Tab turns it off.
+TEST(EditPathField, TheCaretFollowsTheTextOnTheFieldColour) {
+  SetUpRing();
+  OutputPathField.Text = StrOf(std::string(66, 'a').c_str());
+  OutputPathField.Active = true;
+  SimulateInput("\r");
+  EditPathField(OutputPathField);
+  EXPECT_TRUE(CellIs(73, 33, {Caret, 15, 1, false}));
+  PasswordEntry.Text = StrOf(std::string(15, 'p').c_str());
+  PasswordEntry.Active = true;
+  SimulateInput("\r");
+  EditPasswordField(PasswordEntry);
+  EXPECT_TRUE(CellIs(75, 16, {Caret, 15, 1, false}));  // right after 15 masks
+  InputPathField.Text = StrOf("abc");
+  InputPathField.Active = true;
+  SimulateInput("\t");
+  EXPECT_TRUE(EditPathField(InputPathField));
+  EXPECT_TRUE(CellIs(10, 29, {' ', 15, 1, false}));
 }
 
 struct BlinkStep {
@@ -168,7 +191,7 @@ struct EditCase {
   const char* After;
 };
 
-TEST(DrawPathField, EditLoopKeys) {
+TEST(EditPathField, EditLoopKeys) {
   const std::string seventy(70, 'q');
   const std::string sixtyFive(65, 'q');
   const EditCase cases[] = {
@@ -187,7 +210,7 @@ TEST(DrawPathField, EditLoopKeys) {
     InputPathField.Text = StrOf(c.Before);
     InputPathField.Active = true;
     SimulateInput(c.Keys);
-    DrawPathField(InputPathField);
+    EditPathField(InputPathField);
     DropKeys();
     EXPECT_TRUE(StrIs(InputPathField.Text, c.After));
     EXPECT_FALSE(InputPathField.Active);
@@ -199,7 +222,7 @@ TEST(DrawPathField, EditLoopKeys) {
 
 // A text past the screen's edge (92 characters from column 7) wraps onto the next row; edited,
 // its caret's cell is off the screen and is not written, so no row but the field's changes.
-TEST(DrawPathField, ACaretOffTheScreenIsNotWritten) {
+TEST(EditPathField, ACaretOffTheScreenIsNotWritten) {
   SetUpRing();
   InputPathField.Text = StrOf(std::string(92, 'q').c_str());
   DrawPathField(InputPathField);
@@ -207,7 +230,7 @@ TEST(DrawPathField, ACaretOffTheScreenIsNotWritten) {
   ASSERT_EQ(ScreenCell(18, 30).Glyph, 'q');
   InputPathField.Active = true;
   SimulateInput("\x1b");
-  DrawPathField(InputPathField);
+  EditPathField(InputPathField);
   std::vector<Cell> after = ScreenSnapshot();
   std::string changed;
   for (size_t at = 0; at < after.size() && changed.empty(); ++at) {
@@ -223,12 +246,12 @@ TEST(DrawPathField, ACaretOffTheScreenIsNotWritten) {
 // A letter outside ASCII goes in as its UTF-8 bytes and takes one cell: its code page 437
 // glyph where there is one, else the letter itself. Backspace takes it whole; a character of
 // another width (wide, combining, a control) is not typed.
-TEST(DrawPathField, LettersOutsideAsciiTakeOneCellEach) {
+TEST(EditPathField, LettersOutsideAsciiTakeOneCellEach) {
   SetUpRing();
   InputPathField.Text = StrOf("");
   InputPathField.Active = true;
   SimulateInput("\xc5\xbc\xc3\xb3\xc5\x82w\xe6\x97\xa5\xcc\x81\xc2\x85\xce\xb2x\b\r");
-  DrawPathField(InputPathField);
+  EditPathField(InputPathField);
   EXPECT_TRUE(StrIs(InputPathField.Text, "\xc5\xbc\xc3\xb3\xc5\x82w\xce\xb2"));
   const CellLook ascii[] = {{'?', 15, 1, false},
                             {0xA2, 15, 1, false},
@@ -257,36 +280,36 @@ TEST(EntryFields, LettersCountOnceForWidthAndMask) {
   for (int i = 0; i < 10; ++i)
     typed += "\xc5\xbc";
   SimulateInput((typed + "\r").c_str());
-  DrawPathField(InputPathField);
+  EditPathField(InputPathField);
   EXPECT_EQ(InputPathField.Text.Length, 130);
   PasswordEntry.Active = true;
   SimulateInput("has\xc5\x82o\r");
-  DrawPasswordField(PasswordEntry);
+  EditPasswordField(PasswordEntry);
   EXPECT_TRUE(StrIs(PasswordEntry.Text, "has\xc5\x82o"));
   EXPECT_TRUE(FieldShows(60, 16, 14, "*****"));
 }
 
-TEST(DrawPathField, TextPastTheStripStaysOnScreenAfterTheCut) {
+TEST(EditPathField, TextPastTheStripStaysOnScreenAfterTheCut) {
   SetUpRing();
   InputPathField.Text = StrOf(std::string(70, 'q').c_str());
   InputPathField.Active = true;
   SimulateInput("\r");
-  DrawPathField(InputPathField);
+  EditPathField(InputPathField);
   EXPECT_EQ(InputPathField.Text.Length, 65);
   EXPECT_TRUE(RunIs(29, 73, "qqqq", 15, 1));  // drawn whole at the start, never wiped
   EXPECT_EQ(ScreenCell(72, 29).Glyph, Block);
 }
 
-TEST(DrawPasswordField, TypedPasswordStaysMasked) {
+TEST(EditPasswordField, TypedPasswordStaysMasked) {
   SetUpRing();
   PasswordEntry.Active = true;
   SimulateInput("sekret\r");
-  DrawPasswordField(PasswordEntry);
+  EditPasswordField(PasswordEntry);
   EXPECT_TRUE(StrIs(PasswordEntry.Text, "sekret"));
   EXPECT_TRUE(FieldShows(60, 16, 14, "******"));
   PasswordEntry.Active = true;
   SimulateInput("0123456789\r");  // 16 characters would not fit: cut to 14
-  DrawPasswordField(PasswordEntry);
+  EditPasswordField(PasswordEntry);
   EXPECT_TRUE(StrIs(PasswordEntry.Text, "sekret01234567"));
   EXPECT_TRUE(FieldShows(60, 16, 14, std::string(14, '*')));
 }
@@ -297,7 +320,7 @@ struct ClickCase {
   const char* Typed;  // what reaches the field from "ab\r" typed with the press held
 };
 
-TEST(DrawPathField, LeftClickEndsEditing) {
+TEST(EditPathField, LeftClickEndsEditing) {
   const ClickCase cases[] = {
       {"left press inside the screen", "\x1b[<0;10;5M", "a"},
       {"left press at column 78, row 49", "\x1b[<0;78;49M", "a"},
@@ -314,7 +337,7 @@ TEST(DrawPathField, LeftClickEndsEditing) {
     OutputPathField.Active = true;
     SimulateInput(c.Press);
     SimulateInput("ab\r");
-    DrawPathField(OutputPathField);
+    EditPathField(OutputPathField);
     EXPECT_TRUE(StrIs(OutputPathField.Text, c.Typed));
     EXPECT_FALSE(OutputPathField.Active);
     SimulateInput("\x1b[<0;10;5m\x1b[<2;10;5m");
@@ -322,12 +345,12 @@ TEST(DrawPathField, LeftClickEndsEditing) {
   }
 }
 
-TEST(DrawPathField, HeldButtonEndsEditingWithoutAKey) {
+TEST(EditPathField, HeldButtonEndsEditingWithoutAKey) {
   SetUpRing();
   UseMouse();
   SimulateInput("\x1b[<0;30;29M");
   InputPathField.Active = true;
-  DrawPathField(InputPathField);
+  EditPathField(InputPathField);
   EXPECT_FALSE(InputPathField.Active);
   EXPECT_TRUE(StrIs(InputPathField.Text, "C:\\Autoexec.bat"));
   SimulateInput("\x1b[<0;30;29m");
@@ -357,10 +380,10 @@ TEST(NextField, TabGoesRoundTheRingFromEachField) {
     // Tab hands the focus on; the caller moves it round the ring.
     bool handedOn = false;
     if (c.Active == &PasswordEntry.Active) {
-      handedOn = DrawPasswordField(PasswordEntry);
+      handedOn = EditPasswordField(PasswordEntry);
     } else {
       handedOn =
-          DrawPathField(c.Active == &InputPathField.Active ? InputPathField : OutputPathField);
+          EditPathField(c.Active == &InputPathField.Active ? InputPathField : OutputPathField);
     }
     EXPECT_TRUE(handedOn);
     NextField();
