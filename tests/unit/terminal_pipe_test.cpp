@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "device/files/activity.h"
 #include "device/base/clock.h"
 #include "device/console/console.h"
+#include "device/files/activity.h"
 #include "device/program/program.h"
 #include "device/terminal/frames.h"
 #include "device/terminal/input_wait.h"
