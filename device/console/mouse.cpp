@@ -87,36 +87,35 @@ uint16_t MouseButtons() {
   return LatestPointer(TerminalInputState()).Buttons;
 }
 
+namespace {
+
+// The driver's position in its own units; (0, 0) without a driver.
+struct DriverUnits {
+  uint16_t X, Y;
+};
+
+DriverUnits UnitsNow() {
+  DriverUnits units = {0, 0};
+  if (Driver.Present) DriverPosition(units.X, units.Y);
+  return units;
+}
+
+}  // namespace
+
 uint16_t MouseX() {
-  if (!Driver.Present) return 0;
-  uint16_t x = 0;
-  uint16_t y = 0;
-  DriverPosition(x, y);
-  return HorizontalOfUnits(x);
+  return Driver.Present ? HorizontalOfUnits(UnitsNow().X) : 0;
 }
 
 uint16_t MouseY() {
-  if (!Driver.Present) return 0;
-  uint16_t x = 0;
-  uint16_t y = 0;
-  DriverPosition(x, y);
-  return y;
+  return UnitsNow().Y;
 }
 
 uint16_t MouseColumn() {
-  if (!Driver.Present) return 0;
-  uint16_t x = 0;
-  uint16_t y = 0;
-  DriverPosition(x, y);
-  return ColumnOfUnits(x);
+  return Driver.Present ? ColumnOfUnits(UnitsNow().X) : 0;
 }
 
 uint16_t MouseRow() {
-  if (!Driver.Present) return 0;
-  uint16_t x = 0;
-  uint16_t y = 0;
-  DriverPosition(x, y);
-  return RowOfUnits(y);
+  return Driver.Present ? RowOfUnits(UnitsNow().Y) : 0;
 }
 
 // As the driver does, a minimum above the maximum is taken the other way round.

@@ -13,6 +13,7 @@
 #include "coding/password_key.h"
 #include "device/program/break.h"
 #include "device/program/program.h"
+#include "tests/unit/coding_files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,31 +21,6 @@ namespace {
 
 // Large buffers: static storage, as the shell's.
 JobFiles Files;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>((i * 13 + 5) % 256);
-  if (size >= 1) bytes[0] = 'Q';  // never the signature
-  return bytes;
-}
-
-std::string Masked(const std::string& bytes, const char* password) {
-  uint8_t mask = MaskByte(PasswordKey(StrOf(password)));
-  std::string out = bytes;
-  for (char& c : out)
-    c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
-  return out;
-}
 
 CodingJob Job(bool codes, const fs::path& in, const fs::path& out, const char* password) {
   CodingJob job{};

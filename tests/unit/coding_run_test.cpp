@@ -24,6 +24,7 @@
 #include "screen/info_panel.h"
 #include "screen/main_screen.h"
 #include "shell/coding_run.h"
+#include "tests/unit/coding_files.h"
 #include "tests/unit/simulate.h"
 #include "tests/unit/test_screen.h"
 
@@ -33,31 +34,6 @@ namespace {
 
 std::string Text(const Str& s) {
   return std::string(reinterpret_cast<const char*>(s.Chars), s.Length);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>((i * 7 + 3) % 256);
-  if (size >= 1) bytes[0] = 'Q';  // never the signature
-  return bytes;
-}
-
-std::string Masked(const std::string& bytes, const char* password) {
-  uint8_t mask = MaskByte(PasswordKey(StrOf(password)));
-  std::string out = bytes;
-  for (char& c : out)
-    c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
-  return out;
 }
 
 // The files of the Info panel's own tests: large buffers, so in static storage.
