@@ -114,11 +114,16 @@ static int64_t ComputePercent(const ProgressBar& bar) {
   return static_cast<int64_t>(percent);
 }
 
-static void PutStrip(const ProgressBar& bar, int lastColumn, uint16_t color, uint8_t glyph) {
+// Where the writes land in place, each one leaves the cursor where the next one goes, so a
+// row takes one cursor move and one colour.
+static void PutStrip(const ProgressBar& bar, int firstColumn, int lastColumn, uint16_t color,
+                     uint8_t glyph, bool inPlace) {
   for (int row = bar.Y; row <= bar.Y + bar.Height - 1; ++row) {
-    for (int column = bar.X; column <= lastColumn; ++column) {
-      MoveCursor(column, row);
-      SetTextColor(color & 0xFF);
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (!inPlace || column == firstColumn) {
+        MoveCursor(column, row);
+        SetTextColor(color & 0xFF);
+      }
       WriteChar(glyph);
     }
   }
@@ -133,11 +138,30 @@ static void WritePercent(const ProgressBar& bar, const Str& digits) {
   WriteText(digits);
 }
 
+// Every cell the bar writes is on the screen, none of them the screen's last cell (whose write
+// scrolls): each write lands where its cursor move put it.
+static bool WritesLandInPlace(const ProgressBar& bar) {
+  int lastColumn = bar.X + (bar.Fill > bar.Width ? bar.Fill : bar.Width);
+  int lastRow = bar.Y + bar.Height - 1;
+  return bar.X >= 1 && bar.Y >= 1 && lastColumn <= ScreenColumns() && lastRow <= ScreenRows() &&
+         (lastColumn < ScreenColumns() || lastRow < ScreenRows());
+}
+
+// The track goes down first and the fill over it. Where every write lands in place, the track's
+// cells under the fill are left out: the cells, the cursor and the colours end as they would
+// with every cell written twice.
+static void PutTrackAndFill(const ProgressBar& bar) {
+  bool inPlace = WritesLandInPlace(bar);
+  int firstTrack = bar.X;
+  if (inPlace && bar.Fill >= 0) firstTrack = bar.X + bar.Fill + 1;
+  PutStrip(bar, firstTrack, bar.X + bar.Width, bar.TrackColor, bar.TrackChar, inPlace);
+  PutStrip(bar, bar.X, bar.X + bar.Fill, bar.FillColor, bar.FillChar, inPlace);
+}
+
 [[gnu::noinline]] static void Redraw(ProgressBar& bar) {
   SetBackground(ScreenGrey);
-  PutStrip(bar, bar.X + bar.Width, bar.TrackColor, bar.TrackChar);
   if (bar.Total < bar.Position) bar.Fill = bar.Width;
-  PutStrip(bar, bar.X + bar.Fill, bar.FillColor, bar.FillChar);
+  PutTrackAndFill(bar);
   if (!bar.ShowPercent) {
     bar.LastFill = bar.Fill;
     return;

@@ -127,28 +127,44 @@ void InstallCrashHandlers() {
   }
 }
 
-// A signal ignored by whoever started the program (nohup) stays ignored.
-void InstallUnlessIgnored(int signal, void (*handler)(int), int flags) {
-  struct sigaction previous {};
-  sigaction(signal, nullptr, &previous);
-  if (previous.sa_handler != SIG_IGN) Install(signal, handler, flags);
+// What the program found in place of its handler, and whether that stays.
+enum class Keeps { Ignored, AnyHandler };
+
+bool Kept(const struct sigaction& previous, Keeps keeps) {
+  if (keeps == Keeps::Ignored) return previous.sa_handler == SIG_IGN;
+  return (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
 }
 
-// A handler some tool put there before the program started (a profiler's tick) stays too.
-void InstallOverDefault(int signal, void (*handler)(int)) {
+// The handler goes in and what it replaced comes back in the same call; what is to stay is put
+// back. The caller holds the signals meanwhile, so none meets the handler it was not meant for.
+void InstallKeeping(int signal, void (*handler)(int), int flags, Keeps keeps) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
   struct sigaction previous {};
-  sigaction(signal, nullptr, &previous);
-  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
-    Install(signal, handler);
+  if (sigaction(signal, &action, &previous) == 0 && Kept(previous, keeps))
+    sigaction(signal, &previous, nullptr);
 }
 
 }  // namespace
 
+// A signal ignored by whoever started the program (nohup) stays ignored; a handler some tool
+// put there before the program started (a profiler's tick) stays too.
 void InstallSignalHandlers() {
+  sigset_t held;
+  sigemptyset(&held);
   for (int signal : BreakSignals)
-    InstallUnlessIgnored(signal, OnBreak, 0);
+    sigaddset(&held, signal);
   for (int signal : EndSignals)
-    InstallOverDefault(signal, OnEnd);
+    sigaddset(&held, signal);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  for (int signal : BreakSignals)
+    InstallKeeping(signal, OnBreak, 0, Keeps::Ignored);
+  for (int signal : EndSignals)
+    InstallKeeping(signal, OnEnd, SA_RESTART, Keeps::AnyHandler);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);

@@ -2,6 +2,10 @@
 // The console's cell grid and its writing rules.
 #include "device/terminal/grid.h"
 
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
 #include "device/text/utf8.h"
 
 // The grid's one owner is this file; everyone else reads it through Grid().
@@ -23,9 +27,10 @@ static Cell BlankCell() {
   return Cell{' ', Console.Ink, Console.Paper, Console.Blink};
 }
 
+// A cell has no padding, so its bytes are its fields: one 8-byte comparison.
+static_assert(sizeof(Cell) == 8 && offsetof(Cell, Letter) == 4);
 bool SameCell(const Cell& a, const Cell& b) {
-  return a.Glyph == b.Glyph && a.Ink == b.Ink && a.Paper == b.Paper && a.Blink == b.Blink &&
-         a.Letter == b.Letter;
+  return std::memcmp(&a, &b, sizeof(Cell)) == 0;
 }
 
 const ConsoleState& Grid() {
@@ -39,11 +44,24 @@ static void PutCell(int column, int row, const Cell& cell) {
   Console.Changes++;
 }
 
+// Every cell of both modes' rows. One change is counted for the lot, since the count is only
+// ever compared. The blank is copied onto the cells already filled, doubling each time, so
+// that the library's wide copy does the work.
 static void FillScreen() {
-  Cell blank = BlankCell();
-  for (int row = 1; row <= ConsoleMaxRows; ++row)
-    for (int column = 1; column <= ConsoleMaxColumns; ++column)
-      PutCell(column, row, blank);
+  const Cell blank = BlankCell();
+  Cell* cells = Console.Cells;
+  constexpr size_t Count = std::size(Console.Cells);
+  size_t same = 0;
+  while (same < Count && SameCell(cells[same], blank))
+    same++;
+  if (same == Count) return;
+  cells[0] = blank;
+  for (size_t filled = 1; filled < Count;) {
+    size_t more = filled < Count - filled ? filled : Count - filled;
+    std::memcpy(cells + filled, cells, more * sizeof(Cell));
+    filled += more;
+  }
+  Console.Changes++;
 }
 
 void SetTextMode(uint16_t mode) {
