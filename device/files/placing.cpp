@@ -456,6 +456,61 @@ static int PrepareUnplaced(FileVar& file, int handle, bool exists) {
   return error;
 }
 
+// ---- Room for the output's name ------------------------------------------------------------
+
+constexpr long TmpfsFileSystem = 0x01021994;
+
+// The probe's name goes again; a removal that fails is tried once more, so that a passing fault
+// leaves no trace. Gives 0 or errno.
+static int RemoveProbe(FileVar& file) {
+  int error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (Retried(unlinkat, file.Directory, static_cast<const char*>(file.Scratch), 0) == 0 ||
+        errno == ENOENT) {
+      error = 0;
+      break;
+    }
+    error = errno;
+  }
+  file.Scratch[0] = '\0';
+  return error;
+}
+
+// The probe stands for the name the end makes: the output's own (a new file) or a hidden one
+// (a replaced file's entry is taken over by the rename). An entry's room grows with its
+// name's length, so the hidden name is drawn out to the output's where that is longer.
+static void MakeProbeName(FileVar& file, bool exists) {
+  MakeScratchName(file);
+  size_t length = std::strlen(file.Scratch);
+  size_t wanted = exists ? length : std::strlen(file.Name);
+  while (length < wanted && length + 1 < sizeof file.Scratch)
+    file.Scratch[length++] = '-';
+  file.Scratch[length] = '\0';
+}
+
+// An unnamed output gets its name only at the end, and a directory with no room for one more
+// (a full disk or quota, an index at its limit) would refuse it after the whole run. A name made
+// and taken away again finds that out before the input is read: a link that leads nowhere, with
+// a text short enough to need no block of its own. Errors that say nothing of room are left to
+// the end. A hidden output holds its name from the start; on tmpfs a name takes no room at all,
+// and in an append-only directory the probe could not be taken away. Gives 0 or errno.
+static int RoomForName(FileVar& file, bool exists) {
+  struct statfs system {};
+  if (!file.Unnamed || (fstatfs(file.Directory, &system) == 0 && system.f_type == TmpfsFileSystem))
+    return 0;
+  if (HasAttribute(file.Directory, STATX_ATTR_APPEND)) return 0;
+  for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
+    MakeProbeName(file, exists);
+    if (Retried(symlinkat, ".velmo", file.Directory, static_cast<const char*>(file.Scratch)) == 0)
+      return RemoveProbe(file);
+    if (errno != EEXIST) break;
+  }
+  int error = errno;
+  file.Scratch[0] = '\0';
+  if (error != ENOSPC && error != EDQUOT) return 0;
+  return Refuse(error, "its directory has no room for a new name");
+}
+
 // The output written unnamed (or hidden) in its directory; 0 or the reporting code.
 static int CreateUnplaced(FileVar& file, bool exists) {
   // Replacing a file that may not be written would get round its protection.
@@ -469,7 +524,8 @@ static int CreateUnplaced(FileVar& file, bool exists) {
     if (exists && NoFileCanBeCreated(errno)) return RefuseInPlace(file, errno);
     return CodeOfErrno(errno, file.Path, Direction::Writing);
   }
-  error = PrepareUnplaced(file, handle, exists);
+  error = RoomForName(file, exists);
+  if (error == 0) error = PrepareUnplaced(file, handle, exists);
   if (error != 0) {
     close(handle);
     if (file.Scratch[0] != '\0') unlinkat(file.Directory, file.Scratch, 0);

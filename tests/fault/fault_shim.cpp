@@ -419,6 +419,12 @@ int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
   return result;
 }
 
+int symlinkat(const char* text, int dirfd, const char* path) {
+  bool watched = WatchedAt(dirfd, path);
+  if (watched && Fails("symlinkat")) return -1;
+  return Real<int (*)(const char*, int, const char*)>("symlinkat")(text, dirfd, path);
+}
+
 int rename(const char* from, const char* to) {
   bool watched = Watched(from) || Watched(to);
   if (watched && Fails("rename")) return -1;

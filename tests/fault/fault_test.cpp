@@ -985,6 +985,28 @@ TEST(AroundTheFiles, ABreakAfterTheNameSaysTheOutputWasWrittenWhole) {
     }
 }
 
+// An unnamed output gets its name only at the end: a directory with no room for one more name
+// (the probe of that room fails with ENOSPC) refuses the run before a byte is coded, the older
+// file untouched and nothing left behind. On tmpfs a name takes no room and nothing is probed.
+TEST(AroundTheFiles, NoRoomForANewNameIsRefusedBeforeTheRun) {
+  for (bool oldOutput : {false, true}) {
+    SCOPED_TRACE(oldOutput ? "older output" : "new output");
+    RunSetup setup;
+    setup.OldOutput = oldOutput;
+    std::vector<std::string> calls = CountCalls(setup);
+    auto probe = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return CallName(call) == "symlinkat";
+    });
+    if (probe == calls.end()) GTEST_SKIP() << "names take no room here (tmpfs)";
+    setup.FailAt = std::atol(probe->c_str());
+    setup.Error = ENOSPC;
+    Outcome outcome = RunOnce(setup);
+    EXPECT_EQ(outcome.End, Ending::Refusal) << outcome.Detail;
+    for (const std::string& line : outcome.Events)
+      EXPECT_EQ(line.rfind("= write", 0), std::string::npos) << Listing(outcome);
+  }
+}
+
 // Where the file system has no unnamed files, the unfinished output under its hidden name is
 // readable by its owner alone, whatever the older file allows; the older file's bits come with
 // the name.
