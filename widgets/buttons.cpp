@@ -3,8 +3,9 @@
 //
 // The coding run redraws the Close button once per byte of its input, so DrawBlueButton keeps
 // a note of its last draws: when a full draw changed no cell, the screen was already what the
-// button draws; as long as the console reports no change since and the record is the same, a
-// repeat draw would again change nothing, and only the cursor and colours it leaves are set.
+// button draws; as long as no cell of the rows it wrote has changed since and the record is
+// the same, a repeat draw would again change nothing, and only the cursor and colours it
+// leaves are set.
 #include "widgets/buttons.h"
 
 #include <cstring>
@@ -55,7 +56,9 @@ void DrawButton(PushButton& button) {
 struct SettledButton {
   const PushButton* Record;  // null: free
   PushButton Drawn;          // the record as it was drawn
-  uint32_t Changes;          // ScreenChangeCount() after that draw
+  int ScreenRows;            // the mode it was drawn in
+  uint64_t Rows;             // the rows that draw wrote in
+  uint32_t RowsChanges;      // RowsChangeCount(Rows) after it
   int CursorColumn;          // where that draw left the cursor
   int CursorRow;
 };
@@ -99,8 +102,9 @@ static bool RingsTheBell(const PushButton& button) {
   return std::memchr(button.Caption.Chars, BellCode, button.Caption.Length) != nullptr;
 }
 
-[[gnu::noinline]] static void DrawBlueButtonInFull(PushButton& button, SettledButton* slot,
-                                                   uint32_t before) {
+[[gnu::noinline]] static void DrawBlueButtonInFull(PushButton& button, SettledButton* slot) {
+  uint32_t before = ScreenChangeCount();
+  ClearRowsWritten();
   DrawStyled(button, BlueLook);
   if (ScreenChangeCount() != before || !StartsOnScreen(button) || RingsTheBell(button)) {
     if (slot != nullptr) slot->Record = nullptr;
@@ -108,16 +112,24 @@ static bool RingsTheBell(const PushButton& button) {
   }
   SettledButton& settled = FreshSlot(button);
   settled.Drawn = button;
-  settled.Changes = before;
+  settled.ScreenRows = ScreenRows();
+  settled.Rows = RowsWritten();
+  settled.RowsChanges = RowsChangeCount(settled.Rows);
   settled.CursorColumn = CursorColumn();
   settled.CursorRow = CursorRow();
 }
 
+// Drawing elsewhere on the screen (the progress bar, on every pass of a run) leaves the
+// button's rows, and so the button, as they were.
+static bool StillSettled(const SettledButton& slot, const PushButton& button) {
+  return slot.ScreenRows == ScreenRows() && slot.RowsChanges == RowsChangeCount(slot.Rows) &&
+         SameButton(slot, button);
+}
+
 void DrawBlueButton(PushButton& button) {
-  uint32_t before = ScreenChangeCount();
   SettledButton* slot = SlotOf(button);
-  if (slot == nullptr || slot->Changes != before || !SameButton(*slot, button)) {
-    DrawBlueButtonInFull(button, slot, before);
+  if (slot == nullptr || !StillSettled(*slot, button)) {
+    DrawBlueButtonInFull(button, slot);
     return;
   }
   MoveCursor(slot->CursorColumn, slot->CursorRow);

@@ -158,20 +158,93 @@ static void PutTrackAndFill(const ProgressBar& bar) {
   PutStrip(bar, bar.X, bar.X + bar.Fill, bar.FillColor, bar.FillChar, inPlace);
 }
 
+// ---- A bar still on the screen --------------------------------------------------------------
+//
+// A run redraws its bar at every change of the fill. Where the screen still holds the bar's
+// latest draw (no cell of its rows changed since, the same bar in the same mode), only the
+// cells between the fill drawn then and the new one change, and the percentage is written
+// whole as always. Only for a bar whose every write lands in place, with a percentage of 0 to
+// 100 standing clear of it, so that the cells, the cursor and the colours end as a full draw
+// leaves them.
+
+struct DrawnBar {
+  const ProgressBar* Bar;  // null: none
+  ProgressBar Look;        // the bar as drawn, its fill the one on the screen
+  int ScreenRows;
+  uint32_t RowsChanges;  // RowsChangeCount of the bar's rows after that draw
+};
+
+static DrawnBar LatestDraw;
+
+static bool PercentClear(const ProgressBar& bar) {
+  int last = bar.PercentX + PercentCells - 1;
+  bool inPlace = bar.PercentX >= 1 && last <= ScreenColumns() && bar.PercentY >= 1 &&
+                 bar.PercentY <= ScreenRows() &&
+                 (bar.PercentY < ScreenRows() || last < ScreenColumns());
+  bool beside = bar.PercentY < bar.Y || bar.PercentY > bar.Y + bar.Height - 1 ||
+                bar.PercentX > bar.X + bar.Width || last < bar.X;
+  return inPlace && beside;
+}
+
+static bool Steppable(const ProgressBar& bar) {
+  return bar.ShowPercent && bar.Total > 0 && bar.Position >= 0 && bar.Fill >= -1 &&
+         bar.Fill <= bar.Width && WritesLandInPlace(bar) && PercentClear(bar);
+}
+
+static uint64_t RowsOf(const ProgressBar& bar) {
+  uint64_t rows = 0;
+  for (int row = bar.Y; row <= bar.Y + bar.Height - 1; ++row)
+    rows |= uint64_t{1} << (row - 1);
+  return rows;
+}
+
+static bool SameLook(const ProgressBar& a, const ProgressBar& b) {
+  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height &&
+         a.FillColor == b.FillColor && a.TrackColor == b.TrackColor && a.FillChar == b.FillChar &&
+         a.TrackChar == b.TrackChar && a.PercentColor == b.PercentColor &&
+         a.PercentX == b.PercentX && a.PercentY == b.PercentY;
+}
+
+static bool StillDrawn(const ProgressBar& bar) {
+  const DrawnBar& drawn = LatestDraw;
+  return drawn.Bar == &bar && SameLook(drawn.Look, bar) && drawn.ScreenRows == ScreenRows() &&
+         drawn.RowsChanges == RowsChangeCount(RowsOf(bar));
+}
+
+// The cells between the fill on the screen and the bar's fill.
+static void PutChange(const ProgressBar& bar, int shown) {
+  if (bar.Fill > shown)
+    PutStrip(bar, bar.X + shown + 1, bar.X + bar.Fill, bar.FillColor, bar.FillChar, true);
+  if (bar.Fill < shown)
+    PutStrip(bar, bar.X + bar.Fill + 1, bar.X + shown, bar.TrackColor, bar.TrackChar, true);
+}
+
+static void NoteDrawn(const ProgressBar& bar, bool steppable) {
+  LatestDraw.Bar = steppable ? &bar : nullptr;
+  if (!steppable) return;
+  LatestDraw.Look = bar;
+  LatestDraw.ScreenRows = ScreenRows();
+  LatestDraw.RowsChanges = RowsChangeCount(RowsOf(bar));
+}
+
 [[gnu::noinline]] static void Redraw(ProgressBar& bar) {
   SetBackground(ScreenGrey);
   if (bar.Total < bar.Position) bar.Fill = bar.Width;
-  PutTrackAndFill(bar);
-  if (!bar.ShowPercent) {
-    bar.LastFill = bar.Fill;
-    return;
+  bool steppable = Steppable(bar);
+  if (steppable && StillDrawn(bar)) {
+    PutChange(bar, LatestDraw.Look.Fill);
+  } else {
+    PutTrackAndFill(bar);
   }
-  int64_t percent = ComputePercent(bar);
-  Str digits = NumberText(percent);
-  AppendStr(digits, " %");
-  WritePercent(bar, digits);
   bar.LastFill = bar.Fill;
-  if (percent == NearlyAll) WritePercent(bar, StrOf("100 %"));
+  if (bar.ShowPercent) {
+    int64_t percent = ComputePercent(bar);
+    Str digits = NumberText(percent);
+    AppendStr(digits, " %");
+    WritePercent(bar, digits);
+    if (percent == NearlyAll) WritePercent(bar, StrOf("100 %"));
+  }
+  NoteDrawn(bar, steppable);
 }
 
 int64_t LastQuietPosition(const ProgressBar& bar) {

@@ -2,6 +2,7 @@
 // The console's cell grid and its writing rules.
 #include "device/terminal/grid.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -21,6 +22,8 @@ static ConsoleState Console = {
     .Blink = false,
     .Changes = 0,
     .Bells = 0,
+    .RowChanges = {},
+    .RowsWritten = 0,
 };
 
 static Cell BlankCell() {
@@ -39,9 +42,17 @@ const ConsoleState& Grid() {
 
 static void PutCell(int column, int row, const Cell& cell) {
   Cell& target = Console.Cells[(row - 1) * ConsoleMaxColumns + (column - 1)];
+  Console.RowsWritten |= uint64_t{1} << (row - 1);
   if (SameCell(target, cell)) return;
   target = cell;
   Console.Changes++;
+  Console.RowChanges[row - 1]++;
+}
+
+static void ChangeEveryRow() {
+  Console.Changes++;
+  for (uint32_t& changes : Console.RowChanges)
+    changes++;
 }
 
 // Every cell of both modes' rows. One change is counted for the lot, since the count is only
@@ -61,12 +72,12 @@ static void FillScreen() {
     std::memcpy(cells + filled, cells, more * sizeof(Cell));
     filled += more;
   }
-  Console.Changes++;
+  ChangeEveryRow();
 }
 
 void SetTextMode(uint16_t mode) {
   int rows = (mode == TextMode80x50) ? 50 : 25;
-  if (rows != Console.Rows) Console.Changes++;
+  if (rows != Console.Rows) ChangeEveryRow();
   Console.Rows = rows;
   Console.Ink = StartupInk;
   Console.Paper = StartupPaper;
@@ -200,4 +211,19 @@ bool CursorVisible() {
 }
 uint32_t ScreenChangeCount() {
   return Console.Changes;
+}
+
+void ClearRowsWritten() {
+  Console.RowsWritten = 0;
+}
+
+uint64_t RowsWritten() {
+  return Console.RowsWritten;
+}
+
+uint32_t RowsChangeCount(uint64_t rows) {
+  uint32_t count = 0;
+  for (; rows != 0; rows &= rows - 1)
+    count += Console.RowChanges[std::countr_zero(rows)];
+  return count;
 }

@@ -45,6 +45,8 @@ struct ConsoleState {
   bool Blink;
   uint32_t Changes;
   uint32_t Bells;  // grows with every code 7 written; the presenter rings the terminal's bell
+  uint32_t RowChanges[ConsoleMaxRows];  // grows with every change of a cell in that row
+  uint64_t RowsWritten;                 // bit r-1: a cell of row r written since it was cleared
 };
 
 // The grid as it is, for the presenter and the tests.
@@ -77,6 +79,12 @@ void SetCursorShape(uint8_t startLine);
 
 int ScreenColumns();
 int ScreenRows();
+// The rows (bit r-1 for row r) some drawing wrote a cell in, changed or not: cleared, the
+// drawing done, then read.
+void ClearRowsWritten();
+uint64_t RowsWritten();
+// Grows whenever a cell of one of the rows changes; a change of mode counts for every row.
+uint32_t RowsChangeCount(uint64_t rows);
 // column 1..ScreenColumns(), row 1..ScreenRows(); outside gives a zero cell.
 Cell ScreenCell(int column, int row);
 int CursorColumn();

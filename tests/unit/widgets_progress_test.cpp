@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/unit/test_screen.h"
 #include "widgets/progress.h"
@@ -173,6 +174,77 @@ TEST(DrawProgressBar, SeveralRowsAndAZeroTotal) {
   DrawProgressBar(bar);
   EXPECT_EQ(RowGlyphs(46, 9, 38), std::string(29, char(Block)) + char(Shade));
   EXPECT_EQ(PercentText(), "50 %  ");
+}
+
+// What a bar's draws leave: every cell, the cursor and the colours.
+struct Drawn {
+  std::vector<Cell> Cells;
+  int CursorColumn, CursorRow, Ink, Paper;
+};
+
+// A run of positions up, past the total, down to a part and back to 0, drawn on a screen whose
+// other cells differ from the bar's; with full set, a cell of each of the bar's rows is written
+// over and back before each draw, so that the bar is never taken to be still on the screen.
+std::vector<Drawn> DrawSteps(ProgressBar bar, bool full) {
+  FreshScreen();
+  PaintScreen('x', 4, 6);
+  SetBackground(7);
+  std::vector<Drawn> steps;
+  const int64_t positions[] = {0, 1, 2, 3, 10, 11, 40, 41, 99, 100, 130, 70, 69, 5, 0, 55};
+  for (int64_t position : positions) {
+    bar.Position = position;
+    if (full) {
+      for (int row = bar.Y; row <= bar.Y + bar.Height - 1; ++row) {
+        Cell kept = ScreenCell(1, row);
+        SetCell(1, row, Cell{'?', 2, 3, false});
+        SetCell(1, row, kept);
+      }
+    }
+    DrawProgressBar(bar);
+    steps.push_back({ScreenSnapshot(), CursorColumn(), CursorRow(), Grid().Ink, Grid().Paper});
+  }
+  return steps;
+}
+
+// A bar redrawn over its latest draw changes only the cells between the two fills; the screen,
+// the cursor and the colours end as its full draw leaves them, whatever the bar looks like.
+TEST(DrawProgressBar, ARedrawOverTheLatestDrawEndsAsAFullDraw) {
+  struct BarCase {
+    const char* What;
+    ProgressBar Bar;
+  };
+  ProgressBar tall = RunBar(100);
+  tall.Y = 20;
+  tall.Height = 3;
+  tall.PercentY = 21;
+  ProgressBar under = RunBar(100);  // the percentage over the bar's own cells
+  under.PercentX = 30;
+  ProgressBar corner = RunBar(100);  // the last cell of the screen, whose write scrolls
+  corner.X = 24;
+  corner.Y = 50;
+  corner.PercentY = 49;
+  ProgressBar wide = RunBar(100);  // the track runs off the screen
+  wide.X = 70;
+  wide.PercentY = 40;
+  const BarCase cases[] = {{"the run's bar", RunBar(100)},
+                           {"three rows", tall},
+                           {"percentage over the bar", under},
+                           {"the screen's last cell", corner},
+                           {"off the screen", wide}};
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<Drawn> stepped = DrawSteps(c.Bar, false);
+    std::vector<Drawn> full = DrawSteps(c.Bar, true);
+    ASSERT_EQ(stepped.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(SameScreen(stepped[i].Cells, full[i].Cells));
+      EXPECT_EQ(stepped[i].CursorColumn, full[i].CursorColumn);
+      EXPECT_EQ(stepped[i].CursorRow, full[i].CursorRow);
+      EXPECT_EQ(stepped[i].Ink, full[i].Ink);
+      EXPECT_EQ(stepped[i].Paper, full[i].Paper);
+    }
+  }
 }
 
 // The fill of every call must be exactly Round(Width / (Total / Position)) in double, however
