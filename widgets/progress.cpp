@@ -138,20 +138,22 @@ static void WritePercent(const ProgressBar& bar, const Str& digits) {
   WriteText(digits);
 }
 
-// Every cell the bar writes is on the screen, none of them the screen's last cell (whose write
-// scrolls): each write lands where its cursor move put it.
+// Every cell of the columns and rows is on the screen, the screen's last cell (whose write
+// scrolls) not among them: each write there lands where its cursor move put it.
+static bool LandsInPlace(int firstColumn, int lastColumn, int firstRow, int lastRow) {
+  return firstColumn >= 1 && firstRow >= 1 && lastColumn <= ScreenColumns() &&
+         lastRow <= ScreenRows() && (lastColumn < ScreenColumns() || lastRow < ScreenRows());
+}
+
 static bool WritesLandInPlace(const ProgressBar& bar) {
   int lastColumn = bar.X + (bar.Fill > bar.Width ? bar.Fill : bar.Width);
-  int lastRow = bar.Y + bar.Height - 1;
-  return bar.X >= 1 && bar.Y >= 1 && lastColumn <= ScreenColumns() && lastRow <= ScreenRows() &&
-         (lastColumn < ScreenColumns() || lastRow < ScreenRows());
+  return LandsInPlace(bar.X, lastColumn, bar.Y, bar.Y + bar.Height - 1);
 }
 
 // The track goes down first and the fill over it. Where every write lands in place, the track's
 // cells under the fill are left out: the cells, the cursor and the colours end as they would
 // with every cell written twice.
-static void PutTrackAndFill(const ProgressBar& bar) {
-  bool inPlace = WritesLandInPlace(bar);
+static void PutTrackAndFill(const ProgressBar& bar, bool inPlace) {
   int firstTrack = bar.X;
   if (inPlace && bar.Fill >= 0) firstTrack = bar.X + bar.Fill + 1;
   PutStrip(bar, firstTrack, bar.X + bar.Width, bar.TrackColor, bar.TrackChar, inPlace);
@@ -178,17 +180,15 @@ static DrawnBar LatestDraw;
 
 static bool PercentClear(const ProgressBar& bar) {
   int last = bar.PercentX + PercentCells - 1;
-  bool inPlace = bar.PercentX >= 1 && last <= ScreenColumns() && bar.PercentY >= 1 &&
-                 bar.PercentY <= ScreenRows() &&
-                 (bar.PercentY < ScreenRows() || last < ScreenColumns());
+  bool inPlace = LandsInPlace(bar.PercentX, last, bar.PercentY, bar.PercentY);
   bool beside = bar.PercentY < bar.Y || bar.PercentY > bar.Y + bar.Height - 1 ||
                 bar.PercentX > bar.X + bar.Width || last < bar.X;
   return inPlace && beside;
 }
 
-static bool Steppable(const ProgressBar& bar) {
-  return bar.ShowPercent && bar.Total > 0 && bar.Position >= 0 && bar.Fill >= -1 &&
-         bar.Fill <= bar.Width && WritesLandInPlace(bar) && PercentClear(bar);
+static bool Steppable(const ProgressBar& bar, bool inPlace) {
+  return inPlace && bar.ShowPercent && bar.Total > 0 && bar.Position >= 0 && bar.Fill >= -1 &&
+         bar.Fill <= bar.Width && PercentClear(bar);
 }
 
 static uint64_t RowsOf(const ProgressBar& bar) {
@@ -230,11 +230,12 @@ static void NoteDrawn(const ProgressBar& bar, bool steppable) {
 [[gnu::noinline]] static void Redraw(ProgressBar& bar) {
   SetBackground(ScreenGrey);
   if (bar.Total < bar.Position) bar.Fill = bar.Width;
-  bool steppable = Steppable(bar);
+  bool inPlace = WritesLandInPlace(bar);
+  bool steppable = Steppable(bar, inPlace);
   if (steppable && StillDrawn(bar)) {
     PutChange(bar, LatestDraw.Look.Fill);
   } else {
-    PutTrackAndFill(bar);
+    PutTrackAndFill(bar, inPlace);
   }
   bar.LastFill = bar.Fill;
   if (bar.ShowPercent) {

@@ -93,9 +93,13 @@ static bool MayFollow(const struct stat& directory, const struct stat& link) {
 constexpr int ThroughOpenFile = -1;
 constexpr long ProcFileSystem = 0x9fa0;
 
-static bool NamesOpenFile(int directory, const char* text) {
+static bool OnFileSystem(int handle, long type) {
   struct statfs system {};
-  return text[0] != '/' && fstatfs(directory, &system) == 0 && system.f_type == ProcFileSystem;
+  return fstatfs(handle, &system) == 0 && system.f_type == type;
+}
+
+static bool NamesOpenFile(int directory, const char* text) {
+  return text[0] != '/' && OnFileSystem(directory, ProcFileSystem);
 }
 
 // Moves the place from a link to the name its text gives, relative to the link's directory;
@@ -465,12 +469,9 @@ constexpr long TmpfsFileSystem = 0x01021994;
 static int RemoveProbe(FileVar& file) {
   int error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (Retried(unlinkat, file.Directory, static_cast<const char*>(file.Scratch), 0) == 0 ||
-        errno == ENOENT) {
-      error = 0;
-      break;
-    }
-    error = errno;
+    bool gone = Retried(unlinkat, file.Directory, static_cast<const char*>(file.Scratch), 0) == 0;
+    error = gone || errno == ENOENT ? 0 : errno;
+    if (error == 0) break;
   }
   file.Scratch[0] = '\0';
   return error;
@@ -495,9 +496,7 @@ static void MakeProbeName(FileVar& file, bool exists) {
 // the end. A hidden output holds its name from the start; on tmpfs a name takes no room at all,
 // and in an append-only directory the probe could not be taken away. Gives 0 or errno.
 static int RoomForName(FileVar& file, bool exists) {
-  struct statfs system {};
-  if (!file.Unnamed || (fstatfs(file.Directory, &system) == 0 && system.f_type == TmpfsFileSystem))
-    return 0;
+  if (!file.Unnamed || OnFileSystem(file.Directory, TmpfsFileSystem)) return 0;
   if (HasAttribute(file.Directory, STATX_ATTR_APPEND)) return 0;
   for (int attempt = 0; attempt < ScratchAttempts; ++attempt) {
     MakeProbeName(file, exists);
